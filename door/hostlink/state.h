@@ -1,0 +1,25 @@
+// The door program's program-wide values for one run (one visit). Set by the
+// start-up flow and the settings reader, read by the host link and the scenes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SessionState {
+  std::string program_directory;  // ends in '/'; holds TAVR.CFG, TAVR.DAT, MEAL.DAT
+  int16_t node_number = 0;        // 0: local play
+  std::string ledger_path;        // program_directory + "TAVR.DAT"
+
+  // The operator's settings (TAVR.CFG)
+  std::string host_directory;     // prefix of the host game's files; ends in '/'
+  int16_t turns_per_day = 1;
+  int16_t news_enabled = 1;
+
+  int32_t bones_in_paw = 0;       // INFO line 7 as read at start-up, less meals paid
+  int16_t talk_count = 0;
+  int16_t meal_count = 0;
+  int16_t server_picked = 0;
+  int16_t server_pick = 0;
+};
+
+extern SessionState session;

@@ -1,0 +1,95 @@
+// The door kit: everything between the game and the caller's line.
+//
+// The game fills a few fields of `door_control` before door_init(), calls
+// door_init(), and from then on talks to the caller only through the door_*
+// operations below. Every operation runs door_init() first if it has not run.
+#pragma once
+
+#include <cstdint>
+
+struct DoorControl;
+
+// The kit's reader for the node configuration file, and the status-line
+// personality hook; the game installs them for remote visits.
+using DoorConfigReader = bool (*)(DoorControl& control, const char* path);
+using DoorPersonalitySupport = void (*)(DoorControl& control, const char* name);
+
+// disable_flags bits
+constexpr uint16_t DIS_DROPFILE = 0x0001;  // read no drop file
+
+// Terminal kinds, door_control.user_terminal
+enum class DoorTerminal : uint8_t { ascii, ansi, avatar, rip };
+
+struct DoorControl {
+  // --- Set by the game before door_init ---------------------------------
+  bool force_local = false;          // local play: no drop file, no line
+  uint16_t disable_flags = 0;        // DIS_* bits
+  DoorConfigReader config_reader = nullptr;        // node config reader, or none
+  const char* config_file_name = nullptr;          // its path; must outlive the run
+  DoorPersonalitySupport personality_support = nullptr;
+  char program_name[40] = {};        // title; prefixes the kit's start-up errors
+  char program_notice[40] = {};      // the game's notice line
+  char* status_help_line = nullptr;  // game copies its 79-character banner here
+
+  // --- Caller, filled by door_init (drop file, or local defaults) --------
+  char user_name[36] = {};           // empty in local play: the kit asks "Your name:"
+  char user_location[26] = {};
+  int16_t user_time_left = 0;        // minutes; the game sets 60 in local play
+  int16_t user_security = 0;
+  int16_t user_screen_length = 24;
+  bool user_ansi = false;
+  bool user_avatar = false;
+  bool user_rip = false;
+  bool user_utf8 = false;            // terminal shows UTF-8: code page 437 is translated
+
+  // --- Limits and presentation -----------------------------------------
+  int16_t inactivity_timeout = 200;  // seconds; 0 = never
+  char colour_delimiter = '`';       // door_printf colour-name delimiter
+
+  // --- Kit state (read-only for the game) --------------------------------
+  int16_t node = 0;
+  bool local = false;                // visit at the local console
+  bool initialised = false;
+};
+
+extern DoorControl door_control;
+
+// Exit codes of visits the kit ends itself.
+constexpr int DOOR_EXIT_CARRIER_LOST = 1;
+constexpr int DOOR_EXIT_SYSOP_HANGUP = 2;
+constexpr int DOOR_EXIT_TIME_UP = 3;
+constexpr int DOOR_EXIT_INACTIVITY = 4;
+constexpr int DOOR_EXIT_DROP_TO_BBS = 5;
+
+// Starts the session: node configuration file (when config_reader is set),
+// drop file, the caller's line. On failure prints "<program_name>: <message>"
+// on the local console and exits with code 0.
+void door_init();
+// Ends the session: restores the terminal and the current directory and ends
+// the process with `code`. `hangup` drops the caller's line.
+[[noreturn]] void door_exit(int code, bool hangup);
+// Keeps the line alive: carrier, time left, inactivity, sysop's signals.
+// May end the process with the kit's exit codes.
+void door_service();
+// Settles the terminal's abilities (drop-file flags, then a short probe).
+void door_detect_terminal(int flags);
+// Drops keys typed ahead.
+void door_clear_keys();
+// One key press (Enter is 13, Backspace 8). With wait false, 0 when none is
+// waiting. While waiting the line is serviced.
+int door_get_key(bool wait);
+// Sends text as it stands (code page 437; LF CR line ends are the game's).
+void door_display(const char* text);
+void door_put_char(char c);
+void door_repeat(char c, int count);  // count 0 to 255
+void door_set_colour(int foreground, int background);
+void door_set_attribute(int attribute);  // PC text attribute; none in plain ASCII
+void door_clear_line();                  // from the cursor to the end of the line
+void door_sleep(int milliseconds);       // the line is not serviced meanwhile
+// printf into at most 512 bytes, then door_display. Colour names between two
+// colour delimiters in `format` (never in the arguments) set colours.
+void door_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The kit's node configuration reader and personality hook (for the game).
+bool door_config_reader(DoorControl& control, const char* path);
+void door_personality_support(DoorControl& control, const char* name);

@@ -1,0 +1,28 @@
+// The clock seam: wall time, a monotonic millisecond counter and sleeping.
+// Tests install a fake that moves time forward instead of sleeping.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since the epoch, as time(2).
+  virtual int64_t wall_seconds() = 0;
+  // Milliseconds from an arbitrary start; never goes back.
+  virtual int64_t monotonic_ms() = 0;
+  // Sleeps (a fake clock advances instead).
+  virtual void sleep_ms(int ms) = 0;
+  // Local broken-down time of wall_seconds().
+  virtual std::tm local_time();
+};
+
+// The clock in force: the system clock unless a test installed another.
+Clock& clock();
+// Installs `c` (not owned); nullptr restores the system clock.
+void set_clock(Clock* c);
+
+}  // namespace platform

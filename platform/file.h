@@ -1,0 +1,110 @@
+// Files as the game's DOS heritage sees them: text streams with CR LF line
+// ends, binary records, and exclusive (deny-all) opens shared between nodes.
+//
+// Every file system call of the door and the utility goes through this class.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What a deny-all open does with the file besides locking it.
+enum class Access {
+  existing,  // read/write; the file must exist
+  append,    // read/write; created when missing; every write goes to the end
+  create,    // read/write; created when missing; emptied (after the lock is held)
+};
+
+// Outcome of one attempt at a locked open.
+enum class OpenStatus {
+  ok,      // opened and locked
+  held,    // another process holds a conflicting lock: worth trying again
+  failed,  // any other error (missing file, no permission, EIO): give up
+};
+
+// An open file with an optional whole-file lock. Move-only; closing (or the
+// destructor) releases the lock.
+//
+// Text mode: writes turn '\n' into CR LF; line reads behave like DOS text
+// mode (CR LF and a lone LF are one line end, delivered as '\n' and counted
+// as one character toward the width; Ctrl-Z ends the file).
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // A plain open, as the standard library's fopen with the DOS mode letters:
+  // "r", "rt", "rb", "r+b", "r+t", "w", "wt", "wb", "a", "at", "ab", "a+t".
+  // No lock is taken. For modes that need an existing file, a name that
+  // matches without regard to case is used when the exact name is absent.
+  static File open(const std::string& path, const char* mode);
+
+  // One attempt at an exclusive open: open(2), then an exclusive lock on the
+  // whole file (open-file-description lock, POSIX lock as a fallback), then
+  // ftruncate for Access::create. A file that may only be read is opened
+  // read-only under a shared lock instead. `text` selects text mode for the
+  // stream's reads and writes. *status tells why it failed.
+  static File open_locked(const std::string& path, Access access, bool text, OpenStatus* status);
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  // Text line read, like DOS fgets(buf, width + 1, f): at most `width`
+  // characters, stopping after a line end, which is kept as '\n'. Returns
+  // false when nothing was read (end of file or error); `out` is then left
+  // as it was.
+  bool read_line(std::string& out, size_t width);
+  // Discards the rest of the current line, line end included. Used after a
+  // read_line that stopped at its width.
+  void skip_line();
+
+  // Binary read: up to n bytes; returns the count (0 at end of file).
+  size_t read(void* buf, size_t n);
+  // Writes all n bytes or reports false; a short write (disk full) is cut
+  // back, so no torn record stays behind.
+  bool write(const void* buf, size_t n);
+  // Text write: '\n' becomes CR LF in text mode; as write() otherwise.
+  bool write_text(std::string_view text);
+
+  bool seek(int64_t offset, int whence);
+  int64_t tell();
+  int64_t size();
+  bool sync();
+  void close();
+
+ private:
+  explicit File(int fd, bool text, bool append);
+  bool fill();
+  void drop_read_buffer();
+
+  int fd_ = -1;
+  bool text_ = false;
+  bool append_ = false;
+  bool eof_ = false;
+  // Read buffer (reads are buffered; any write or seek drops it).
+  std::string rbuf_;
+  size_t rpos_ = 0;
+};
+
+// Replaces `to` by `from` in one step (rename(2)).
+bool rename_replace(const std::string& from, const std::string& to);
+bool remove_file(const std::string& path);
+bool file_exists(const std::string& path);
+bool is_directory(const std::string& path);
+
+// When `path` does not exist, the entry of its directory whose name matches
+// its last component without regard to case; else `path` itself.
+std::string resolve_case(const std::string& path);
+
+// Writes `data` to `path` through a temporary file beside it, synced and
+// renamed over the old one: the file is either the old one or the new one.
+bool replace_file_atomically(const std::string& path, std::string_view data);
+
+}  // namespace platform

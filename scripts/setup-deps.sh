@@ -1,0 +1,37 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, when missing.
+# Runs apt-get when root (or through sudo without a password); otherwise
+# names the packages to install.
+set -e
+
+missing=""
+need() {  # need PACKAGE TEST-PATH-OR-COMMAND
+  case "$2" in
+    /*) [ -e "$2" ] || missing="$missing $1" ;;
+    *) command -v "$2" >/dev/null 2>&1 || missing="$missing $1" ;;
+  esac
+}
+need cmake cmake
+need g++ g++
+need make make
+need pkg-config pkg-config
+need libgtest-dev /usr/include/gtest/gtest.h
+need libgmock-dev /usr/include/gmock/gmock.h
+need libvterm-dev /usr/include/vterm.h
+need libncurses-dev /usr/include/ncurses.h
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" = 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  SUDO="sudo -n"
+else
+  echo "Please install these Debian packages first:$missing" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq </dev/null
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing </dev/null
