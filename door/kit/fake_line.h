@@ -1,0 +1,26 @@
+// A line for tests: records what the kit sends and feeds queued keys.
+#pragma once
+
+#include <string>
+
+#include "door/kit/line.h"
+
+class FakeLine : public DoorLine {
+ public:
+  std::string sent;      // every byte the kit sent
+  std::string input;     // bytes still to be received
+  bool hung_up = false;  // once input runs out: -1 instead of a timeout
+
+  bool send(const char* data, size_t size) override {
+    if (hung_up && input.empty()) return false;
+    sent.append(data, size);
+    return true;
+  }
+  int receive(char* buffer, size_t size, int /*timeout_ms*/) override {
+    if (input.empty()) return hung_up ? -1 : 0;
+    size_t n = input.size() < size ? input.size() : size;
+    input.copy(buffer, n);
+    input.erase(0, n);
+    return static_cast<int>(n);
+  }
+};

@@ -1,0 +1,29 @@
+// The caller's line as the kit sees it: bytes out, bytes in with a timeout.
+// The real lines (the local terminal, standard input/output, an inherited
+// socket) live in the kit; tests hand in a fake.
+#pragma once
+
+#include <cstddef>
+
+class DoorLine {
+ public:
+  virtual ~DoorLine() = default;
+  // Sends all bytes; false when the connection is gone.
+  virtual bool send(const char* data, size_t size) = 0;
+  // Waits up to timeout_ms (0: just looks, -1: forever) for input.
+  // Returns the count of bytes read (> 0), 0 on timeout, -1 when the
+  // connection is gone (end of input, hang-up, reset).
+  virtual int receive(char* buffer, size_t size, int timeout_ms) = 0;
+};
+
+// Test seam: the line the next door_init uses instead of opening one.
+// Not owned; nullptr goes back to the real lines.
+void door_use_line(DoorLine* line);
+
+// Test seam: called by door_exit (after the terminal is restored) instead of
+// ending the process. A hook that returns is followed by std::exit.
+using DoorExitHook = void (*)(int code);
+void door_set_exit_hook(DoorExitHook hook);
+
+// Test seam: forgets the session, so the next operation runs door_init again.
+void door_reset_for_tests();
