@@ -57,3 +57,17 @@ struct NodeConfig {
   // The sysop's custom drop file, when one was read
   DropInfo custom;
 };
+
+// Reads the node configuration file at `path` (the bare file name in the
+// current directory when `path` cannot be opened), including the sysop's
+// custom drop file it may name (then config.custom.found is set). Returns
+// false when no file could be opened and `program_set_name` is true; the kit
+// then fails with "Unable to access configuration file.". With
+// `program_set_name` false ("door.cfg" default) a missing file is no error.
+bool read_node_config(const std::string& path, bool program_set_name, NodeConfig& config);
+
+// Looks for the board's drop file as the kit does (config.bbs_dir as a file
+// or a directory, then the current directory and the directories in $RA,
+// $QUICK, $PCB, $BBS; the newest readable file wins) and reads it. `node` picks
+// DORINFOn.DEF. Returns false when none could be read.
+bool find_drop_file(const NodeConfig& config, int16_t node, DropInfo& info);
