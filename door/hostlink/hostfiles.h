@@ -6,14 +6,36 @@
 #include <cstdint>
 #include <string>
 
-// Line n of INFO.<node>, at most 39 characters, trailing CR, LF and blanks
-// removed; "0" when the file cannot be read.
+// INFO.<node> in session.host_directory: one value per line, CR LF line ends.
+// Every call opens the file (shared open, "rt"), reads it from the top and
+// closes it again, so a file the host game rewrites is seen at once.
+//
+// Line n of INFO.<node>: at most 39 characters (a longer line is cut at 39
+// and its rest skipped, so the lines after it keep their numbers), trailing
+// CR, LF and blanks removed. A line past the end of the file is "" (and 0 as
+// a number). "0" (and 0) when the file cannot be opened.
 std::string info_text(int16_t line);
-int16_t info_int(int16_t line);   // the line as a number; 0 when unreadable
+// The line as the C library's strtol reads it: blanks, a sign, digits up to
+// the first other character; no digits gives 0. info_int keeps 16 bits.
+int16_t info_int(int16_t line);
 int32_t info_long(int16_t line);
-// info_long(2) times factor, formed in 32 bits.
+// info_long(2) times factor, formed in 32 bits (wrapping, never undefined).
 int32_t level_price(int16_t factor);
+// The path of INFO.<node> for the session's node.
+std::string info_path();
+// The text-to-number reading of the INFO readers: as strtol with a 32-bit
+// long (a value out of range is held at the nearest limit).
+int32_t text_to_long(const std::string& text);
 
+// One note for the host game, 715 bytes on disk, little-endian:
+//   0    first_word   int16, always 0
+//   2    change_code  16 bytes, the statistic-change code ("`W5")
+//   18   bones_code   16 bytes, "`G" and the visit's bones change
+//   34   extra_code   16 bytes, "0"
+//   50   heading      165 bytes, heading + "`n`@---:...:---`n"
+//   215  text         500 bytes, the message in backtick colour codes
+// A text field holds its text NUL-padded; a text as long as the field fills
+// it with no NUL.
 struct NoteRecord {
   int16_t first_word = 0;
   char change_code[16] = {};
@@ -24,9 +46,29 @@ struct NoteRecord {
 };
 constexpr size_t NOTE_RECORD_SIZE = 715;
 std::array<unsigned char, NOTE_RECORD_SIZE> encode_note_record(const NoteRecord& record);
+// REQUIRES: bytes points at NOTE_RECORD_SIZE bytes.
 NoteRecord decode_note_record(const unsigned char* bytes);
+// A field's text: up to its first NUL, or the whole field when it has none.
+template <size_t N>
+std::string note_field_text(const char (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+// Copies `text` into a field of `width` bytes: cut at the width, NUL-padded.
+void fill_note_field(char* field, size_t width, const std::string& text);
 
-// Appends one note to the player's note file; shows "Can't open file: <path>."
-// when it cannot be opened.
-void note_write(const std::string& heading, const std::string& text, const std::string& change_code,
-                const std::string& bones_code, const std::string& extra_code);
+// The separator the host game shows under a note's heading.
+constexpr const char* NOTE_HEADING_SEPARATOR =
+    "`n`@---:---:---:---:---:---:---:---:---:---:---:---:---`n";
+
+// The path of NOTE.<player>: the player's number (INFO line 1) is printed as
+// a 16-bit signed decimal, as the host game names its note files.
+std::string note_path();
+
+// Appends one note to the player's note file (shared append open, one write
+// of 715 bytes). When the file cannot be opened the caller sees
+// "Can't open file: <path>." (no line break) and the note is lost.
+void note_write(const std::string& heading, const std::string& text,
+                const std::string& change_code, const std::string& bones_code,
+                const std::string& extra_code);

@@ -1,20 +1,54 @@
-// The door's colour-coded output helpers and prompts.
+// The door's colour-coded output helpers and prompts. Everything goes to the
+// caller through the kit; a line break is LF CR.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-void colour_print(std::string& text);  // backtick colour codes; trims `text` in place
-void trim_right(std::string& text);    // removes trailing CR, LF and blanks
+// PC text colours used by the helpers (on black).
+enum : int {
+  COLOUR_BLACK = 0,
+  COLOUR_CYAN = 3,
+  COLOUR_LIGHT_BLUE = 9,
+  COLOUR_LIGHT_GREEN = 10,
+  COLOUR_LIGHT_CYAN = 11,
+  COLOUR_LIGHT_RED = 12,
+  COLOUR_LIGHT_MAGENTA = 13,
+  COLOUR_YELLOW = 14,
+  COLOUR_WHITE = 15,
+};
+
+constexpr const char* LINE_BREAK = "\n\r";
+
+// Backtick colour codes: "`1".."`9" pick colours 1-9, "`0" 10, "`!" 11,
+// "`@" 12, "`#" 13, "`$" 14, "`%" 15. The colour a code character selects,
+// or -1 when the pair shows nothing and changes nothing (as "`n" or "``").
+int colour_code_attribute(char code);
+// The code character of colour 1-15 ('1'..'9','0','!','@','#','$','%'), or 0.
+char colour_code_char(int colour);
+
+// Shows a text with backtick colour codes, one character at a time; trims
+// `text` in place first. A backtick as the last character ends the output.
+void colour_print(std::string& text);
+void trim_right(std::string& text);  // removes trailing CR, LF and blanks
 void trim_right(char* text);
-void print_separator();
-void print_hotkey(const char* key);
-void pause_key();
-void print_para(const char* text);
-void print_header();
+void print_separator();               // light red "---:" line, then a line break
+void print_hotkey(const char* key);   // "(" key ")", leaves light cyan set
+void pause_key();                     // "(PAW A KEY!)", waits for any key
+void print_para(const char* text);    // cyan text, three line breaks
+void print_header();                  // the program title over a separator
+// Plain decimal below 1,000 (negatives too); grouped with commas from 1,000.
 void print_number(int32_t value);
+// Columns print_number takes for `value` (0 or more; a negative value counts
+// its digits and the sign).
 int16_t number_width(int32_t value);
-int16_t random_pick(int16_t n);        // 1 to n
-void random_seed(uint32_t seed);       // seeds the one generator
-void prompt_indecision();
-void rip_banner(const char* name);
+// 1 to n (n from 1 to 32; below 1 gives 1) from the one generator.
+int16_t random_pick(int16_t n);
+void random_seed(uint32_t seed);      // seeds the one generator
+int random_next();                    // the generator's next value, 0 to 32767
+void prompt_indecision();             // "<random line> <player's name>."
+void rip_banner(const char* name);    // only when INFO line 6 is 2
+
+// DoorControl.program_name without its last seven characters (" v.2.00"):
+// "Grumbleby's BAR & GRILL".
+std::string title_without_version();

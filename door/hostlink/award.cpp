@@ -1,0 +1,68 @@
+// Awards: one statistic change, as a note for the host game, a news entry
+// and a message on the caller's screen.
+#include "door/hostlink/award.h"
+
+#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/output.h"
+#include "door/hostlink/state.h"
+#include "door/kit/door.h"
+
+namespace {
+
+constexpr size_t kMessageWidth = 499;  // the message's 500-byte buffer
+constexpr int kMessageIndent = 16;
+
+bool heading_given = false;
+
+void append_piece(std::string& message, const std::string& piece) {
+  message += piece;
+  if (message.size() > kMessageWidth) message.resize(kMessageWidth);
+  trim_right(message);
+}
+
+// The caller's bones as the visit holds them (less meals paid) against what
+// the host game's file says now: the visit's change so far.
+std::string bones_code() {
+  const auto change = static_cast<int32_t>(static_cast<uint32_t>(session.bones_in_paw) -
+                                           static_cast<uint32_t>(info_long(7)));
+  return stat_code(2, change, 1);
+}
+
+void show_award(std::string message) {
+  print_separator();
+  door_display(LINE_BREAK);
+  door_set_colour(COLOUR_YELLOW, COLOUR_BLACK);
+  door_repeat(' ', kMessageIndent);
+  colour_print(message);
+  door_display("\n\r\n\r");
+  print_separator();
+  door_display("\n\r\n\r");
+  pause_key();
+}
+
+}  // namespace
+
+std::string note_heading() {
+  if (heading_given) return "``";
+  heading_given = true;
+  return title_without_version() + "`%: NEWS FLASH!";
+}
+
+void note_heading_reset_for_tests() { heading_given = false; }
+
+void award(int16_t kind, int32_t amount, int16_t gain, const char* text) {
+  const std::string bones = bones_code();
+  const std::string heading = note_heading();
+  const std::string change = stat_code(kind, amount, gain);
+
+  std::string message = "`9";
+  append_piece(message, info_text(4));
+  append_piece(message, text);
+  append_piece(message, " `@" + std::to_string(amount));
+  append_piece(message, stat_name(kind, amount, COLOUR_WHITE));
+
+  if (session.news_enabled == 1) news_write(message);
+  append_piece(message, "!  `n");
+  note_write(heading, message, change, bones, "0");
+  show_award(message);
+}

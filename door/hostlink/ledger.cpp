@@ -1,0 +1,122 @@
+// The daily visit ledger TAVR.DAT: one 41-byte TurnRecord per caller who
+// visited today, no header. Every record belongs to the day in record 1; the
+// first visit of a new day empties the file.
+//
+// The whole check runs under one exclusive open: read record 1, search,
+// then count or append, and only then let go. Two nodes checking at the same
+// moment therefore see each other's counts.
+#include <array>
+
+#include "door/hostlink/share.h"
+#include "door/hostlink/state.h"
+#include "door/kit/door.h"
+#include "platform/clock.h"
+
+namespace {
+
+using Bytes = std::array<unsigned char, TURN_RECORD_SIZE>;
+constexpr int64_t kRecord = static_cast<int64_t>(TURN_RECORD_SIZE);
+
+int16_t today() { return static_cast<int16_t>(platform::clock().local_time().tm_mday); }
+
+// Opens the ledger for update, creating it when it is missing. The create
+// step only makes the file exist (it never empties it), so a node that gets
+// in between finds at worst an empty ledger, which it fills as usual.
+platform::File open_ledger(const std::string& path) {
+  platform::File ledger = share_open_existing(path, "r+b");
+  if (ledger.is_open() || platform::file_exists(platform::resolve_case(path))) return ledger;
+  platform::File created = share_open_append(path, "ab");
+  if (!created.is_open()) return ledger;
+  share_close(created);
+  return share_open_existing(path, "r+b");
+}
+
+bool read_record(platform::File& ledger, Bytes& bytes) {
+  return ledger.read(bytes.data(), bytes.size()) == bytes.size();
+}
+
+bool write_at(platform::File& ledger, int64_t offset, const Bytes& bytes) {
+  return ledger.seek(offset, SEEK_SET) && ledger.write(bytes.data(), bytes.size());
+}
+
+// Cuts the held ledger to `size` bytes, when the platform's File can.
+template <class F>
+bool shorten(F& file, int64_t size) {
+  if constexpr (requires { file.truncate(size); }) {
+    return file.truncate(size);
+  } else {
+    return false;
+  }
+}
+
+// A new day (or a ledger shorter than one record): the ledger becomes the
+// caller's record alone.
+void start_new_day(platform::File& ledger, const Bytes& caller) {
+  if (ledger.size() <= kRecord) {
+    write_at(ledger, 0, caller);
+    return;
+  }
+  if (write_at(ledger, 0, caller) && shorten(ledger, kRecord)) return;
+  // The held file could not be cut down: re-create it with a truncating open.
+  share_close(ledger);
+  platform::File fresh = share_open_create(session.ledger_path, "wb");
+  if (fresh.is_open()) fresh.write(caller.data(), caller.size());
+}
+
+// Searches from record 1. Returns the record number (from 1), or 0 when the
+// caller is absent; `full_records` gets the count of whole records, so a
+// trailing partial record (a torn write) is never compared.
+int32_t find_caller(platform::File& ledger, const TurnRecord& caller, Bytes& found,
+                    int32_t& full_records) {
+  full_records = 0;
+  if (!ledger.seek(0, SEEK_SET)) return 0;
+  Bytes bytes{};
+  while (read_record(ledger, bytes)) {
+    ++full_records;
+    if (ledger_names_match(decode_turn_record(bytes.data()).name, caller.name)) {
+      found = bytes;
+      return full_records;
+    }
+  }
+  return 0;
+}
+
+// Counts one more visit in the stored record, unless the day's visits are
+// used up. Only the turns field changes; the stored name and day stay.
+int16_t count_visit(platform::File& ledger, int32_t number, Bytes stored) {
+  TurnRecord record = decode_turn_record(stored.data());
+  if (record.turns >= session.turns_per_day) return 1;
+  record.turns = static_cast<int16_t>(record.turns + 1);
+  const Bytes updated = encode_turn_record(record);
+  stored[39] = updated[39];
+  stored[40] = updated[40];
+  write_at(ledger, (number - 1) * kRecord, stored);
+  return 0;
+}
+
+}  // namespace
+
+int16_t check_turns() {
+  const TurnRecord caller = make_turn_record(door_control.user_name, today());
+  const Bytes caller_bytes = encode_turn_record(caller);
+  platform::File ledger = open_ledger(session.ledger_path);
+  // Held by another for the whole wait, or impossible to open: the visit
+  // goes on uncounted, and nobody's counts are wiped.
+  if (!ledger.is_open()) return 0;
+
+  Bytes first{};
+  if (!ledger.seek(0, SEEK_SET) || !read_record(ledger, first) ||
+      decode_turn_record(first.data()).day != caller.day) {
+    start_new_day(ledger, caller_bytes);
+    return 0;
+  }
+  Bytes found{};
+  int32_t full_records = 0;
+  const int32_t number = find_caller(ledger, caller, found, full_records);
+  if (number > 0) return count_visit(ledger, number, found);
+  // A new caller today. The record goes at the first record boundary after
+  // the whole records, over a torn partial tail if there is one, so every
+  // later record stays on its 41-byte boundary.
+  write_at(ledger, full_records * kRecord, caller_bytes);
+  return 0;
+}

@@ -1,0 +1,86 @@
+// NoteRecord on disk, and appending notes to the player's note file.
+#include <cstring>
+
+#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/output.h"
+#include "door/hostlink/share.h"
+#include "door/hostlink/state.h"
+#include "door/kit/door.h"
+
+namespace {
+
+constexpr size_t kChangeAt = 2, kBonesAt = 18, kExtraAt = 34, kHeadingAt = 50, kTextAt = 215;
+constexpr size_t kHeadingBuffer = 164;  // heading and separator together: at most 163
+
+template <size_t N>
+void put_field(unsigned char* out, const char (&field)[N]) {
+  std::memcpy(out, field, N);
+}
+
+template <size_t N>
+void get_field(char (&field)[N], const unsigned char* in) {
+  std::memcpy(field, in, N);
+}
+
+}  // namespace
+
+void fill_note_field(char* field, size_t width, const std::string& text) {
+  std::memset(field, 0, width);
+  std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
+}
+
+std::array<unsigned char, NOTE_RECORD_SIZE> encode_note_record(const NoteRecord& record) {
+  std::array<unsigned char, NOTE_RECORD_SIZE> bytes{};
+  const auto first = static_cast<uint16_t>(record.first_word);
+  bytes[0] = static_cast<unsigned char>(first & 0xFF);
+  bytes[1] = static_cast<unsigned char>(first >> 8);
+  put_field(&bytes[kChangeAt], record.change_code);
+  put_field(&bytes[kBonesAt], record.bones_code);
+  put_field(&bytes[kExtraAt], record.extra_code);
+  put_field(&bytes[kHeadingAt], record.heading);
+  put_field(&bytes[kTextAt], record.text);
+  return bytes;
+}
+
+NoteRecord decode_note_record(const unsigned char* bytes) {
+  NoteRecord record;
+  record.first_word = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+  get_field(record.change_code, bytes + kChangeAt);
+  get_field(record.bones_code, bytes + kBonesAt);
+  get_field(record.extra_code, bytes + kExtraAt);
+  get_field(record.heading, bytes + kHeadingAt);
+  get_field(record.text, bytes + kTextAt);
+  return record;
+}
+
+std::string note_path() {
+  const auto player = static_cast<int16_t>(static_cast<uint16_t>(info_long(1)));
+  std::string path = session.host_directory + "NOTE." + std::to_string(player);
+  trim_right(path);
+  return path;
+}
+
+void note_write(const std::string& heading, const std::string& text,
+                const std::string& change_code, const std::string& bones_code,
+                const std::string& extra_code) {
+  const std::string path = note_path();
+  std::string full_heading = heading.substr(0, kHeadingBuffer - 1);
+  trim_right(full_heading);
+  full_heading = (full_heading + NOTE_HEADING_SEPARATOR).substr(0, kHeadingBuffer - 1);
+
+  NoteRecord record;
+  fill_note_field(record.text, sizeof record.text, text);
+  fill_note_field(record.change_code, sizeof record.change_code, change_code);
+  fill_note_field(record.bones_code, sizeof record.bones_code, bones_code);
+  fill_note_field(record.extra_code, sizeof record.extra_code, extra_code);
+  fill_note_field(record.heading, sizeof record.heading, full_heading);
+
+  platform::File file = share_open_append(path, "ab");
+  if (!file.is_open()) {
+    door_printf("Can't open file: %s.", path.c_str());
+    return;
+  }
+  const auto bytes = encode_note_record(record);
+  file.write(bytes.data(), bytes.size());  // appended in one piece under the lock
+  share_close(file);
+}

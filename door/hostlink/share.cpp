@@ -1,0 +1,60 @@
+// Shared opens: an exclusive lock on every node, retried while another node
+// (or the host game) holds the file.
+//
+// The locks are advisory fcntl locks (see platform/file.h): they keep out
+// every program that locks too, which the door on each node, the host game
+// and the board's other doors do. They do not stop this same process from
+// opening a file twice, so no operation here holds two opens of one file.
+#include "door/hostlink/share.h"
+
+#include <cstring>
+
+#include "door/kit/door.h"
+#include "platform/clock.h"
+
+namespace {
+
+bool is_text_mode(const char* mode) { return std::strchr(mode, 'b') == nullptr; }
+
+// Between tries the line is kept alive, but only once the kit session exists:
+// the settings and INFO reads of start-up come before door_init, and any kit
+// operation would start the session early.
+void wait_between_tries() {
+  if (door_control.initialised) door_service();
+  platform::clock().sleep_ms(SHARE_RETRY_PAUSE_MS);
+}
+
+platform::File share_open(const std::string& path, const char* mode, int* handle,
+                          platform::Access access) {
+  const std::string name = platform::resolve_case(path);
+  const bool text = is_text_mode(mode);
+  const int64_t start = platform::clock().monotonic_ms();
+  platform::File file;
+  for (;;) {
+    platform::OpenStatus status = platform::OpenStatus::failed;
+    file = platform::File::open_locked(name, access, text, &status);
+    if (status == platform::OpenStatus::ok && file.is_open()) break;
+    file.close();
+    if (status != platform::OpenStatus::held) break;
+    if (platform::clock().monotonic_ms() - start >= SHARE_WAIT_LIMIT_MS) break;
+    wait_between_tries();
+  }
+  if (handle) *handle = file.is_open() ? file.fd() : -1;
+  return file;
+}
+
+}  // namespace
+
+platform::File share_open_existing(const std::string& path, const char* mode, int* handle) {
+  return share_open(path, mode, handle, platform::Access::existing);
+}
+
+platform::File share_open_append(const std::string& path, const char* mode, int* handle) {
+  return share_open(path, mode, handle, platform::Access::append);
+}
+
+platform::File share_open_create(const std::string& path, const char* mode, int* handle) {
+  return share_open(path, mode, handle, platform::Access::create);
+}
+
+void share_close(platform::File& file, int /*handle*/) { file.close(); }

@@ -1,0 +1,3 @@
+#include "door/hostlink/state.h"
+
+SessionState session;
