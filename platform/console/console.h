@@ -1,0 +1,66 @@
+// The utility's console: a text screen written at the cursor and a keyboard
+// read one code at a time, as the PC console of the game's DOS days gave it.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// PC scan codes of the extended keys. An extended key reaches the program as
+// two codes: 0, then its scan code.
+namespace scan {
+constexpr int kF1 = 59;  // F1..F10 are 59..68
+constexpr int kF9 = 67;
+constexpr int kF10 = 68;
+constexpr int kHome = 71;
+constexpr int kUp = 72;
+constexpr int kPageUp = 73;
+constexpr int kLeft = 75;
+constexpr int kRight = 77;
+constexpr int kEnd = 79;
+constexpr int kDown = 80;
+constexpr int kPageDown = 81;
+constexpr int kInsert = 82;
+constexpr int kDelete = 83;
+constexpr int kCtrlLeft = 115;
+constexpr int kCtrlRight = 116;
+constexpr int kCtrlEnd = 117;
+constexpr int kCtrlHome = 119;
+constexpr int kF11 = 133;
+constexpr int kF12 = 134;
+}  // namespace scan
+
+// Ordinary key codes that the console normalises.
+constexpr int kKeyBackspace = 8;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEsc = 27;
+// read_key's answer once no key can come any more (the input is gone).
+constexpr int kNoMoreKeys = -1;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Blanks the whole screen and puts the cursor at the top left.
+  virtual void clear_screen() = 0;
+
+  // Writes text at the cursor in the console's current colours. Control
+  // codes: CR goes to column 0, LF one row down (same column, scrolling at
+  // the bottom), BS one column left (never past column 0), Tab to the next
+  // multiple of 8. Other codes below 32 and 127 show nothing. A line end on
+  // this console is CR LF.
+  virtual void write(std::string_view text) = 0;
+
+  // Waits for one key and returns its code, 1..255, or 0 followed (on the
+  // next call) by the PC scan code of an extended key. Backspace comes as 8,
+  // Enter as 13. With `echo` an ordinary key is also written at the cursor
+  // (the 0 and the scan code of an extended key are not). Returns
+  // kNoMoreKeys when the input has ended for good.
+  virtual int read_key(bool echo) = 0;
+
+  // Waits `ms` milliseconds; cannot be cut short. Keys typed meanwhile stay
+  // queued for the next read_key.
+  virtual void pause_ms(int ms) = 0;
+};
+
+}  // namespace platform
