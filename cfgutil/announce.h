@@ -1,0 +1,24 @@
+// The launch announcement in the host game's daily news, PWL.NWS: the same
+// two-line entry shape the door writes (a news line in backtick colour
+// codes, then the separator line), each line ended by CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cfgutil {
+
+inline constexpr const char* kNewsName = "PWL.NWS";
+
+// The entry's exact bytes.
+std::string launch_entry();
+// `content` with the entry after its last line (before a Ctrl-Z end mark,
+// if the file has one). A last line without a line end is continued.
+std::string announced_news_text(std::string_view content);
+
+// Adds the entry to host_directory + "PWL.NWS", creating the file when it is
+// missing. The file is rewritten through a temporary file and a rename, so a
+// failure leaves it as it was. Returns false when nothing was written.
+bool announce_launch(const std::string& host_directory);
+
+}  // namespace cfgutil

@@ -1,0 +1,118 @@
+#include "cfgutil/announce.h"
+#include "cfgutil/menu_file.h"
+#include "cfgutil/text.h"
+#include "cfgutil/utility.h"
+#include "platform/file.h"
+
+namespace cfgutil {
+
+namespace {
+
+bool can_open(const std::string& path) { return platform::File::open(trimmed(path), "rb").is_open(); }
+
+void back_to_menu(platform::Console& con) {
+  con.write(line_ends(3) + "Now returning to the Main Menu." + line_ends(3));
+  con.pause_ms(1000);
+}
+
+void installed(Utility& u) {
+  platform::Console& con = u.console;
+  con.write(line_ends(1) + with_value("%s is now installed!", kTitle) + line_ends(2));
+  if (ask_yes_no(con, "Would you like to announce it in the Daily Herald [Y\\n]?: ")) {
+    announce_launch(u.settings.host_directory);
+  }
+  back_to_menu(con);
+}
+
+void not_written(platform::Console& con) {
+  con.write(line_ends(2) + "Error!" + line_ends(3));
+  back_to_menu(con);
+}
+
+// The menu file is missing: offer to create it holding just the door.
+void install_new_menu(Utility& u) {
+  platform::Console& con = u.console;
+  con.write(std::string("Can't find 3RDPARTY.MNU file!") + line_ends(3));
+  if (!ask_yes_no(con, "Do you want to create this file with the IGM installed in it? [Y/n] ")) {
+    con.write(line_ends(2) + "Installation aborted! Now retuening to the Main Menu." +
+              line_ends(3));
+    con.pause_ms(3000);
+    return;
+  }
+  if (create_menu_file(u.settings.host_directory, u.door_path)) {
+    installed(u);
+  } else {
+    not_written(con);
+  }
+}
+
+}  // namespace
+
+void install(Utility& u) {
+  platform::Console& con = u.console;
+  const std::string& host = u.settings.host_directory;
+  con.clear_screen();
+  if (!can_open(u.own_directory + kSettingsName)) {
+    con.write(line_ends(12) +
+              with_value("%s does NOT exist!  Go back and run (C)onfigure from the Main Menu!",
+                         kSettingsName) +
+              line_ends(2));
+    con.pause_ms(3000);
+    return;
+  }
+  // Without the host game in its directory the entry would name a menu the
+  // game never reads.
+  if (!can_open(host + kHostProgramName)) {
+    con.write(line_ends(12) + with_value("PWL.EXE can not be found in %s!", host) + line_ends(1) +
+              "Go back and run (C)onfigure from the Main Menu!" + line_ends(2));
+    con.pause_ms(3000);
+    return;
+  }
+  if (!can_open(host + kMenuName)) return install_new_menu(u);
+  if (find_entry(host)) {
+    con.write(line_ends(12) + with_value("Looks like %s is already installed!", kTitle) +
+              line_ends(1));
+    con.pause_ms(2000);
+    return;
+  }
+  if (append_entry(host, u.door_path)) {
+    installed(u);
+  } else {
+    not_written(con);
+  }
+}
+
+void uninstall(Utility& u) {
+  platform::Console& con = u.console;
+  con.clear_screen();
+  if (!ask_yes_no(con, line_ends(9) + std::string(25, ' ') + "Are you sure? [Y/n] ")) {
+    con.write(line_ends(3) + "Uninstall aborted!  Now returning to the Mina Menu" + line_ends(2));
+    con.pause_ms(2000);
+    return;
+  }
+  if (!find_entry(u.settings.host_directory)) {
+    con.write(line_ends(3) + with_value("Looks like %s is not installed!", kTitle) + line_ends(1));
+    con.pause_ms(2000);
+    return;
+  }
+  switch (remove_entry(u.settings.host_directory)) {
+    case RemoveResult::removed:
+      con.write(line_ends(2) + with_value("Unistall of %s finished!", kTitle) + line_ends(3));
+      back_to_menu(con);
+      return;
+    case RemoveResult::no_menu_file:
+      con.write(line_ends(5) + "Can't find 3RDPARTY.MNU file!" + line_ends(1));
+      break;
+    case RemoveResult::temp_failed:
+      con.write(line_ends(5) + "Can't write the temporary file 3RDPARTY.!!!!" + line_ends(1) +
+                "3RDPARTY.MNU is unchanged; " + kTitle + " is still installed." + line_ends(1));
+      break;
+    case RemoveResult::rename_failed:
+      con.write(line_ends(5) + "Can't replace 3RDPARTY.MNU with the new copy!" + line_ends(1) +
+                "3RDPARTY.MNU is unchanged; " + kTitle + " is still installed." + line_ends(1));
+      break;
+  }
+  con.pause_ms(2000);
+}
+
+}  // namespace cfgutil

@@ -1,0 +1,46 @@
+#include "cfgutil/settings.h"
+
+#include "cfgutil/text.h"
+#include "platform/file.h"
+
+namespace cfgutil {
+
+namespace {
+
+constexpr size_t kDirectoryWidth = 125;  // characters of line 1 read at a time
+constexpr size_t kNumberWidth = 125;
+
+std::string settings_path(const std::string& own_directory) {
+  return trimmed(own_directory + kSettingsName);
+}
+
+}  // namespace
+
+Settings load_settings(const std::string& own_directory) {
+  Settings s;
+  platform::File f = platform::File::open(settings_path(own_directory), "rt");
+  if (!f.is_open()) return s;
+  std::string line;
+  if (!f.read_line(line, kDirectoryWidth)) return s;
+  s.host_directory = trimmed(line);
+  line.clear();
+  if (f.read_line(line, kNumberWidth)) {
+    s.turns_per_day = decimal_value(trimmed(line));
+    line.clear();
+    if (f.read_line(line, kNumberWidth)) s.news_enabled = decimal_value(trimmed(line));
+  }
+  const std::string& dir = s.host_directory;
+  if (dir.empty() || dir[0] == '\r' || dir[0] == '\n') s.host_directory = kDefaultHostDirectory;
+  return s;
+}
+
+std::string settings_text(const Settings& s) {
+  return s.host_directory + "\r\n" + std::to_string(s.turns_per_day) + "\r\n" +
+         std::to_string(s.news_enabled) + "\r\n";
+}
+
+bool save_settings(const std::string& own_directory, const Settings& s) {
+  return platform::replace_file_atomically(settings_path(own_directory), settings_text(s));
+}
+
+}  // namespace cfgutil

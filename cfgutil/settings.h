@@ -1,0 +1,33 @@
+// TAVR.CFG as the utility reads and writes it: three lines, CR LF each —
+// the host game's directory (ending in '/'), the visits per day, and 1 or 0
+// for the news.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cfgutil {
+
+// Where the host game lives when nothing else is known.
+inline constexpr const char* kDefaultHostDirectory = "/opt/pawlands/";
+inline constexpr const char* kSettingsName = "TAVR.CFG";
+
+struct Settings {
+  std::string host_directory = kDefaultHostDirectory;  // used as a plain prefix of file names
+  int16_t turns_per_day = 1;                            // 1..4 when typed; not checked when read
+  int16_t news_enabled = 1;                             // 1: the door writes news
+};
+
+// Reads `own_directory` + "TAVR.CFG". A missing or empty file, or an empty
+// first line, gives the default directory; a missing second or third line
+// gives 1. The numbers are not range-checked.
+Settings load_settings(const std::string& own_directory);
+
+// The file's exact bytes for `s`.
+std::string settings_text(const Settings& s);
+
+// Writes the file through a temporary file and a rename, so that a failed
+// write leaves the old file whole. Returns false on any failure.
+bool save_settings(const std::string& own_directory, const Settings& s);
+
+}  // namespace cfgutil
