@@ -42,15 +42,22 @@ class File {
 
   // A plain open, as the standard library's fopen with the DOS mode letters:
   // "r", "rt", "rb", "r+b", "r+t", "w", "wt", "wb", "a", "at", "ab", "a+t".
-  // No lock is taken. For modes that need an existing file, a name that
-  // matches without regard to case is used when the exact name is absent.
+  // Without "b" the stream is in text mode, as DOS streams are by default.
+  // "w" empties the file with ftruncate after the open. No lock is taken.
+  // When the exact name is absent, an existing name that matches without
+  // regard to case is used (for writing as well, as DOS would find it); a
+  // new file gets the name as given, mode 0666 less the umask.
+  // Returns a closed File (is_open() false) on failure or an unknown mode.
   static File open(const std::string& path, const char* mode);
 
   // One attempt at an exclusive open: open(2), then an exclusive lock on the
   // whole file (open-file-description lock, POSIX lock as a fallback), then
   // ftruncate for Access::create. A file that may only be read is opened
   // read-only under a shared lock instead. `text` selects text mode for the
-  // stream's reads and writes. *status tells why it failed.
+  // stream's reads and writes. *status (may be null) tells why it failed:
+  // `held` only when the lock call met another's lock (EAGAIN/EACCES),
+  // `failed` for every error of the open itself, EIO and the rest. The case
+  // lookup of open() applies; a created file has mode 0666 less the umask.
   static File open_locked(const std::string& path, Access access, bool text, OpenStatus* status);
 
   bool is_open() const { return fd_ >= 0; }
@@ -65,10 +72,12 @@ class File {
   // read_line that stopped at its width.
   void skip_line();
 
-  // Binary read: up to n bytes; returns the count (0 at end of file).
+  // Binary read: up to n bytes as stored, whatever the mode (no CR LF or
+  // Ctrl-Z handling); returns the count (0 at end of file or on error).
   size_t read(void* buf, size_t n);
   // Writes all n bytes or reports false; a short write (disk full) is cut
-  // back, so no torn record stays behind.
+  // back to the file's size before the call, so no torn record stays behind
+  // (bytes overwritten inside the old size cannot be given back).
   bool write(const void* buf, size_t n);
   // Text write: '\n' becomes CR LF in text mode; as write() otherwise.
   bool write_text(std::string_view text);
@@ -83,6 +92,11 @@ class File {
   explicit File(int fd, bool text, bool append);
   bool fill();
   void drop_read_buffer();
+  // The next byte without taking it; -1 at the end of the data.
+  int peek_byte();
+  // The next character as a reader sees it: in text mode CR LF comes as
+  // '\n' and a Ctrl-Z ends the file. -1 at the end.
+  int get_char();
 
   int fd_ = -1;
   bool text_ = false;
@@ -105,6 +119,8 @@ std::string resolve_case(const std::string& path);
 
 // Writes `data` to `path` through a temporary file beside it, synced and
 // renamed over the old one: the file is either the old one or the new one.
+// The new file keeps the old one's permissions (a new one: 0666 less the
+// umask); on failure the temporary file is removed and false returned.
 bool replace_file_atomically(const std::string& path, std::string_view data);
 
 }  // namespace platform

@@ -1,0 +1,290 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <vector>
+
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+using platform::Access;
+using platform::File;
+using platform::OpenStatus;
+
+std::vector<std::string> read_lines(const std::string& path, const char* mode, size_t width) {
+  File f = File::open(path, mode);
+  std::vector<std::string> lines;
+  std::string line;
+  while (f.read_line(line, width)) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextRead, DosLineEndsCtrlZAndWidth) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* mode;
+    size_t width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"crlf", "one\r\ntwo\r\n", "rt", 39, {"one\n", "two\n"}},
+      {"lone lf", "one\ntwo", "rt", 39, {"one\n", "two"}},
+      {"lone cr stays", "a\rb\r\n", "rt", 39, {"a\rb\n"}},
+      {"ctrl-z ends", "one\r\n\x1atwo\r\n", "rt", 39, {"one\n"}},
+      {"ctrl-z mid line",
+       "on\x1a"
+       "e\r\n",
+       "rt",
+       39,
+       {"on"}},
+      {"crlf counts one toward width", "abc\r\nd\r\n", "rt", 4, {"abc\n", "d\n"}},
+      {"width splits a long line", "abcdef\r\n", "rt", 4, {"abcd", "ef\n"}},
+      {"width falls between cr and lf", "abc\r\nx", "rt", 3, {"abc", "\n", "x"}},
+      {"binary keeps cr and ctrl-z", "a\r\n\x1a\n", "rb", 39, {"a\r\n", "\x1a\n"}},
+      {"empty file", "", "rt", 39, {}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    dir.put("T.TXT", c.bytes);
+    EXPECT_EQ(read_lines(dir.file("T.TXT"), c.mode, c.width), c.lines) << c.name;
+  }
+}
+
+TEST(TextRead, LongFileAcrossBufferRefills) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  dir.put("BIG.TXT", bytes);
+  std::vector<std::string> lines = read_lines(dir.file("BIG.TXT"), "rt", 39);
+  ASSERT_EQ(lines.size(), 3000u);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(lines[i], "line " + std::to_string(i) + "\n");
+}
+
+TEST(TextRead, SkipLineDropsTheRestOfACutLine) {
+  TempDir dir;
+  dir.put("T.TXT", "0123456789\r\nnext\r\n");
+  File f = File::open(dir.file("T.TXT"), "rt");
+  std::string line;
+  ASSERT_TRUE(f.read_line(line, 4));
+  EXPECT_EQ(line, "0123");
+  f.skip_line();
+  ASSERT_TRUE(f.read_line(line, 39));
+  EXPECT_EQ(line, "next\n");
+  EXPECT_FALSE(f.read_line(line, 39));
+  EXPECT_EQ(line, "next\n") << "a failed read leaves the text as it was";
+}
+
+TEST(TextWrite, NewlineBecomesCrLfOnlyInTextMode) {
+  TempDir dir;
+  {
+    File t = File::open(dir.file("T.TXT"), "wt");
+    ASSERT_TRUE(t.write_text("a\nb\n"));
+    File b = File::open(dir.file("B.BIN"), "wb");
+    ASSERT_TRUE(b.write_text("a\nb\n"));
+  }
+  EXPECT_EQ(dir.get("T.TXT"), "a\r\nb\r\n");
+  EXPECT_EQ(dir.get("B.BIN"), "a\nb\n");
+}
+
+TEST(BinaryStream, ReadWriteSeekAndAppend) {
+  TempDir dir;
+  dir.put("R.DAT", std::string("0123456789"));
+  {
+    File f = File::open(dir.file("R.DAT"), "r+b");
+    char buf[4] = {};
+    ASSERT_EQ(f.read(buf, 3), 3u);
+    EXPECT_EQ(f.tell(), 3);
+    ASSERT_TRUE(f.write("xy", 2)) << "a write after a buffered read lands at the read position";
+    ASSERT_TRUE(f.seek(-1, SEEK_END));
+    ASSERT_EQ(f.read(buf, 4), 1u);
+    EXPECT_EQ(buf[0], '9');
+    EXPECT_EQ(f.size(), 10);
+  }
+  EXPECT_EQ(dir.get("R.DAT"), "012xy56789");
+  {
+    File a = File::open(dir.file("R.DAT"), "ab");
+    ASSERT_TRUE(a.seek(0, SEEK_SET));
+    ASSERT_TRUE(a.write("!", 1));
+  }
+  EXPECT_EQ(dir.get("R.DAT"), "012xy56789!") << "append writes always go to the end";
+  EXPECT_FALSE(File::open(dir.file("MISSING"), "rb").is_open());
+  EXPECT_FALSE(File::open(dir.file("R.DAT"), "rz").is_open());
+}
+
+TEST(BinaryStream, ShortWriteIsCutBackSoNoTornRecordStays) {
+  TempDir dir;
+  dir.put("N.DAT", std::string(100, 'a'));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A file size limit makes the kernel accept part of the write and then
+    // refuse the rest, as a full disk does.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{150, 150};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    File f = File::open(dir.file("N.DAT"), "ab");
+    std::string record(100, 'b');
+    _exit(f.write(record.data(), record.size()) ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the short write is reported as a failure";
+  EXPECT_EQ(dir.get("N.DAT"), std::string(100, 'a'));
+}
+
+TEST(LockedOpen, SecondOpenIsHeldUntilTheFirstCloses) {
+  TempDir dir;
+  dir.put("TAVR.DAT", "record");
+  const std::string path = dir.file("TAVR.DAT");
+  for (Access second : {Access::existing, Access::append, Access::create}) {
+    OpenStatus status;
+    File first = File::open_locked(path, Access::existing, false, &status);
+    ASSERT_EQ(status, OpenStatus::ok);
+    File other = File::open_locked(path, second, false, &status);
+    EXPECT_EQ(status, OpenStatus::held) << static_cast<int>(second);
+    EXPECT_FALSE(other.is_open());
+    EXPECT_EQ(dir.get("TAVR.DAT"), "record") << "a held create must not empty the file";
+    first.close();
+  }
+  OpenStatus status;
+  File again = File::open_locked(path, Access::existing, false, &status);
+  EXPECT_EQ(status, OpenStatus::ok);
+}
+
+TEST(LockedOpen, AccessModes) {
+  TempDir dir;
+  OpenStatus status;
+  File missing = File::open_locked(dir.file("NONE.DAT"), Access::existing, false, &status);
+  EXPECT_EQ(status, OpenStatus::failed) << "a missing file is not worth a retry";
+
+  dir.put("OLD.DAT", "old");
+  {
+    File created = File::open_locked(dir.file("OLD.DAT"), Access::create, false, &status);
+    ASSERT_EQ(status, OpenStatus::ok);
+    EXPECT_EQ(created.size(), 0);
+    ASSERT_TRUE(created.write("new", 3));
+  }
+  EXPECT_EQ(dir.get("OLD.DAT"), "new");
+  {
+    File appended = File::open_locked(dir.file("NOTE.1"), Access::append, true, &status);
+    ASSERT_EQ(status, OpenStatus::ok);
+    ASSERT_TRUE(appended.write_text("x\n"));
+  }
+  {
+    File appended = File::open_locked(dir.file("NOTE.1"), Access::append, true, &status);
+    ASSERT_TRUE(appended.seek(0, SEEK_SET));
+    ASSERT_TRUE(appended.write_text("y\n"));
+  }
+  EXPECT_EQ(dir.get("NOTE.1"), "x\r\ny\r\n");
+}
+
+TEST(LockedOpen, NewFileModeIs0666LessUmask) {
+  TempDir dir;
+  mode_t old = umask(027);
+  OpenStatus status;
+  File f = File::open_locked(dir.file("NEW.DAT"), Access::create, false, &status);
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("NEW.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(LockedOpen, ReadOnlyFileIsReadUnderASharedLockThatKeepsWritersOut) {
+  TempDir dir;
+  dir.put("INFO.2", "Rex\r\n");
+  chmod(dir.file("INFO.2").c_str(), 0444);
+  chmod(dir.path().c_str(), 0755);
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root may write any file; the reader runs as an ordinary user.
+    close(ready[0]);
+    close(done[1]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    OpenStatus status;
+    File reader = File::open_locked(dir.file("INFO.2"), Access::existing, true, &status);
+    std::string line;
+    char verdict = (status == OpenStatus::ok && reader.read_line(line, 39) && line == "Rex\n");
+    if (write(ready[1], &verdict, 1) != 1) _exit(3);
+    char ignored;
+    if (read(done[0], &ignored, 1) < 0) _exit(3);  // holds the lock until told
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char verdict = 0;
+  EXPECT_EQ(read(ready[0], &verdict, 1), 1);
+  EXPECT_TRUE(verdict) << "opened read-only under a lock and read";
+  OpenStatus status;
+  File writer = File::open_locked(dir.file("INFO.2"), Access::existing, false, &status);
+  EXPECT_EQ(status, OpenStatus::held);
+  close(done[1]);
+  int exit_status = 0;
+  waitpid(child, &exit_status, 0);
+  EXPECT_TRUE(WIFEXITED(exit_status) && WEXITSTATUS(exit_status) == 0);
+  close(ready[0]);
+}
+
+TEST(CaseLookup, AbsentNameFindsAnotherCase) {
+  TempDir dir;
+  dir.put("pwl.nws", "news\r\n");
+  EXPECT_EQ(platform::resolve_case(dir.file("PWL.NWS")), dir.file("pwl.nws"));
+  EXPECT_EQ(platform::resolve_case(dir.file("NONE.TXT")), dir.file("NONE.TXT"));
+  EXPECT_EQ(read_lines(dir.file("PWL.NWS"), "rt", 39), std::vector<std::string>{"news\n"});
+  {
+    File a = File::open(dir.file("PWL.NWS"), "at");
+    ASSERT_TRUE(a.write_text("more\n"));
+  }
+  EXPECT_EQ(dir.get("pwl.nws"), "news\r\nmore\r\n") << "an append finds the same file";
+  EXPECT_FALSE(std::filesystem::exists(dir.file("PWL.NWS")));
+  dir.put("PWL.NWS", "exact");
+  EXPECT_EQ(platform::resolve_case(dir.file("PWL.NWS")), dir.file("PWL.NWS"));
+}
+
+TEST(AtomicReplace, WritesWholeFileAndLeavesNoTemporary) {
+  TempDir dir;
+  dir.put("TAVR.CFG", "old\r\n");
+  chmod(dir.file("TAVR.CFG").c_str(), 0640);
+  ASSERT_TRUE(platform::replace_file_atomically(dir.file("TAVR.CFG"), "new\r\n"));
+  EXPECT_EQ(dir.get("TAVR.CFG"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("TAVR.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
+
+  std::filesystem::create_directory(dir.file("ADIR"));
+  EXPECT_FALSE(platform::replace_file_atomically(dir.file("ADIR"), "x"));
+  EXPECT_FALSE(platform::replace_file_atomically(dir.file("NODIR/TAVR.CFG"), "x"));
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2) << "only TAVR.CFG and ADIR remain";
+}
+
+TEST(FileHelpers, RenameRemoveExists) {
+  TempDir dir;
+  dir.put("A", "a");
+  dir.put("B", "b");
+  EXPECT_TRUE(platform::rename_replace(dir.file("A"), dir.file("B")));
+  EXPECT_EQ(dir.get("B"), "a");
+  EXPECT_FALSE(platform::file_exists(dir.file("A")));
+  EXPECT_TRUE(platform::is_directory(dir.path()));
+  EXPECT_FALSE(platform::is_directory(dir.file("B")));
+  EXPECT_TRUE(platform::remove_file(dir.file("B")));
+  EXPECT_FALSE(platform::remove_file(dir.file("B")));
+}
+
+}  // namespace

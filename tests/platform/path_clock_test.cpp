@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/path.h"
+
+namespace {
+
+TEST(Path, DirectoryAndBaseNames) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"/opt/tavr/TAVR.EXE", "/opt/tavr/", "TAVR.EXE"},
+      {"C:\\PAWLANDS\\PWL2.CFG", "C:\\PAWLANDS\\", "PWL2.CFG"},
+      {"C:PWL2.CFG", "", "PWL2.CFG"},
+      {"mixed/dir\\FILE", "mixed/dir\\", "FILE"},
+      {"TAVR.EXE", "", "TAVR.EXE"},
+      {"/opt/", "/opt/", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::directory_part(c.path), c.directory) << c.path;
+    EXPECT_EQ(platform::base_name(c.path), c.base) << c.path;
+  }
+}
+
+TEST(Path, OwnDirectoryIsWhereTheProgramLies) {
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string dir = platform::own_directory("ignored/argv0");
+  EXPECT_EQ(dir, exe.substr(0, exe.rfind('/') + 1));
+}
+
+class StoppedClock : public platform::Clock {
+ public:
+  int64_t wall_seconds() override { return 86400 * 4 + 12 * 3600; }  // 5 Jan 1970, noon
+  int64_t monotonic_ms() override { return now; }
+  void sleep_ms(int ms) override { now += ms; }
+  int64_t now = 0;
+};
+
+TEST(Clock, SeamReplacesAndRestoresTheSystemClock) {
+  StoppedClock fake;
+  platform::set_clock(&fake);
+  platform::clock().sleep_ms(40);
+  EXPECT_EQ(platform::clock().monotonic_ms(), 40);
+  EXPECT_EQ(platform::clock().local_time().tm_mday, 5) << "noon is the 5th in every zone";
+  platform::set_clock(nullptr);
+  int64_t before = platform::clock().monotonic_ms();
+  platform::clock().sleep_ms(20);
+  EXPECT_GE(platform::clock().monotonic_ms() - before, 20);
+  EXPECT_NEAR(platform::clock().wall_seconds(), time(nullptr), 1);
+}
+
+}  // namespace
