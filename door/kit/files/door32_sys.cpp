@@ -1,0 +1,39 @@
+// DOOR32.SYS (revision 1): 11 lines, written by modern boards; line 2 may
+// name a socket the door inherits.
+#include "door/kit/files/drop_readers.h"
+#include "door/kit/files/drop_text.h"
+
+namespace kitfiles {
+
+namespace {
+
+// Line 9 is minutes, but some boards (WWIV) write seconds there: a value
+// beyond a day that is a whole number of minutes is taken as seconds.
+int32_t minutes_of_line9(int64_t value) {
+  if (value > 1440 && value % 60 == 0) value /= 60;
+  return clamp_minutes(value);
+}
+
+}  // namespace
+
+bool read_door32_sys(platform::File& file, DropInfo& info) {
+  DropLines lines(file, 20);
+  if (lines.count() == 0) return false;
+  info.comm_type = lines.line(1).empty() ? -1 : to_int32(lines.number(1));
+  info.comm_handle = lines.line(2).empty() ? -1 : to_int32(lines.number(2));
+  info.local = info.comm_type == 0;
+  info.baud = to_int32(lines.number(3));
+  set_user_name(info, lines.line(6).empty() ? lines.line(7) : lines.line(6));
+  set_user_alias(info, lines.line(7));
+  info.security = to_count(lines.number(8));
+  info.minutes_left = minutes_of_line9(lines.number(9));
+  // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 "maximum graphics"; 2 to 4 imply ANSI.
+  int64_t emulation = lines.number(10);
+  info.ansi = emulation >= 1 && emulation <= 4;
+  info.avatar = emulation == 2;
+  info.rip = emulation == 3;
+  info.node = to_count(lines.number(11));
+  return true;
+}
+
+}  // namespace kitfiles

@@ -1,0 +1,58 @@
+// Finding and reading the node configuration file PWL<node>.CFG.
+#include <string>
+
+#include "door/kit/files/dropinfo.h"
+#include "door/kit/files/node_config.h"
+#include "door/kit/files/search.h"
+#include "door/kit/files/values.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/path.h"
+
+namespace {
+
+// The kit reads at most this many characters of a line; the rest of a
+// longer line is skipped so that it cannot pass for a setting of its own.
+constexpr size_t kConfigLineWidth = 256;
+
+// The file under `path`, else its bare name (what follows the last '/', '\'
+// or ':') in the current directory.
+platform::File open_config_file(const std::string& path) {
+  platform::File file = platform::File::open(path, "rt");
+  if (file.is_open()) return file;
+  std::string bare = platform::base_name(path);
+  if (bare.empty() || bare == path) return file;
+  return platform::File::open(bare, "rt");
+}
+
+void read_lines(platform::File& file, kitfiles::ConfigReading& reading) {
+  std::string line, keyword, value;
+  while (file.read_line(line, kConfigLineWidth)) {
+    if (line.back() != '\n') file.skip_line();
+    if (kitfiles::split_config_line(line, keyword, value))
+      kitfiles::apply_config_keyword(keyword, value, reading);
+  }
+}
+
+int16_t task_node() {
+  bool set = false;
+  std::string task = kitfiles::env_text("TASK", &set);
+  return set ? static_cast<int16_t>(kitfiles::read_number(task)) : -1;
+}
+
+}  // namespace
+
+int16_t effective_node(const NodeConfig& config) {
+  if (config.task_node > 0) return config.task_node;
+  return config.node > 0 ? config.node : 1;
+}
+
+bool read_node_config(const std::string& path, bool program_set_name, NodeConfig& config) {
+  config.task_node = task_node();
+  platform::File file = open_config_file(path.empty() ? "door.cfg" : path);
+  if (!file.is_open()) return !program_set_name;
+  kitfiles::ConfigReading reading{config, platform::clock().local_time().tm_wday, {}};
+  read_lines(file, reading);
+  reading.custom.finish(config.custom);
+  return true;
+}

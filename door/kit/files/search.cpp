@@ -1,0 +1,60 @@
+#include "door/kit/files/search.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/file.h"
+
+namespace kitfiles {
+
+std::vector<std::string> drop_file_dirs(const std::string& bbs_dir) {
+  std::vector<std::string> dirs;
+  if (!bbs_dir.empty()) dirs.push_back(bbs_dir);
+  dirs.push_back("");
+  for (const char* name : {"RA", "QUICK", "PCB", "BBS"}) {
+    std::string dir = env_text(name);
+    if (!dir.empty()) dirs.push_back(dir);
+  }
+  return dirs;
+}
+
+std::string join_path(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+  return (last == '/' || last == '\\') ? dir + name : dir + "/" + name;
+}
+
+std::string env_text(const char* name, bool* is_set) {
+  const char* value = std::getenv(name);
+  if (is_set) *is_set = value != nullptr;
+  return value ? value : "";
+}
+
+bool is_readable_file(const std::string& path) {
+  if (path.empty() || platform::is_directory(platform::resolve_case(path))) return false;
+  return platform::File::open(path, "rb").is_open();
+}
+
+uint32_t pack_dos_stamp(const std::tm& local) {
+  int year = local.tm_year + 1900;
+  year = year < 1980 ? 1980 : (year > 2107 ? 2107 : year);
+  return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(local.tm_mon + 1) << 21 |
+         static_cast<uint32_t>(local.tm_mday) << 16 | static_cast<uint32_t>(local.tm_hour) << 11 |
+         static_cast<uint32_t>(local.tm_min) << 5 | static_cast<uint32_t>(local.tm_sec / 2);
+}
+
+int64_t dos_stamp(const std::string& path) {
+  std::error_code error;
+  auto written = std::filesystem::last_write_time(platform::resolve_case(path), error);
+  if (error) return -1;
+  auto system = std::chrono::file_clock::to_sys(written);
+  std::time_t seconds = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return -1;
+  return pack_dos_stamp(local);
+}
+
+}  // namespace kitfiles

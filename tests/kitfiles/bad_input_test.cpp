@@ -1,0 +1,109 @@
+// Drop files and configuration files that are empty, binary, truncated or
+// absurd: never a crash, never a field past its width.
+#include "door/kit/files/dropinfo.h"
+#include "tests/kitfiles/kitfiles_env.h"
+
+namespace kitfiles_test {
+namespace {
+
+using BadInputTest = KitFilesTest;
+
+std::string binary_junk(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+std::string lines(std::initializer_list<std::string> list) {
+  std::string text;
+  for (const std::string& l : list) text += l + "\r\n";
+  return text;
+}
+
+TEST_F(BadInputTest, DropFilesNeverCrashNorOverflowAField) {
+  const std::string huge(10000, '9');
+  const std::string wide(10000, 'W');
+  const char* names[] = {"DOOR.SYS",     "DORINFO1.DEF", "CHAIN.TXT",   "SFDOORS.DAT",
+                         "CALLINFO.BBS", "DOOR32.SYS",   "EXITINFO.BBS"};
+  const std::string contents[] = {
+      "",
+      binary_junk(5000),
+      binary_junk(250),
+      std::string(20, '\x1A'),
+      lines({wide, wide, wide, wide, wide, wide, wide, wide, wide, wide, wide, wide}),
+      lines({huge, huge, huge, huge, huge, huge, huge, huge, huge, huge, huge, huge,
+             huge, huge, huge, huge, huge, huge, huge, huge, huge, huge, huge, huge}),
+      lines({"-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5",
+             "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5"}),
+  };
+  for (const char* name : names) {
+    for (const std::string& content : contents) {
+      SCOPED_TRACE(std::string(name) + " of " + std::to_string(content.size()) + " bytes");
+      NodeConfig config;
+      config.bbs_dir = write(std::string("n/") + name, content);
+      DropInfo info;
+      if (!find_drop_file(config, 1, info)) continue;  // no use: the kit reports it
+      EXPECT_LE(info.user_name.size(), 35u);
+      EXPECT_LE(info.user_alias.size(), 35u);
+      EXPECT_LE(info.location.size(), 25u);
+      EXPECT_GE(info.minutes_left, 0);
+      EXPECT_LE(info.minutes_left, 1440);
+      EXPECT_GE(info.security, 0);
+      EXPECT_GE(info.screen_length, 1);
+    }
+  }
+}
+
+TEST_F(BadInputTest, EmptyOrTruncatedFilesAreNoDropFile) {
+  for (const std::string name : {"DOOR.SYS", "DOOR32.SYS", "EXITINFO.BBS"}) {
+    NodeConfig config;
+    config.bbs_dir = write("n/" + name, name == "EXITINFO.BBS" ? binary_junk(270) : "");
+    DropInfo info;
+    EXPECT_FALSE(find_drop_file(config, 1, info)) << name;
+  }
+}
+
+TEST_F(BadInputTest, HugeAndNegativeTimesAreHeldToADay) {
+  struct Case {
+    const char* minutes_line;
+    int minutes;
+  };
+  const Case cases[] = {{"99999999999999999999999", 1440}, {"-30", 0}, {"  1441  ", 1440}};
+  for (const Case& c : cases) {
+    NodeConfig config;
+    config.bbs_dir = write("DORINFO1.DEF", lines({"B", "S", "S", "COM1", "0", "0", "ANN", "", "",
+                                                  "1", "99999999", c.minutes_line}));
+    DropInfo info;
+    ASSERT_TRUE(find_drop_file(config, 1, info));
+    EXPECT_EQ(info.minutes_left, c.minutes) << c.minutes_line;
+    EXPECT_EQ(info.security, 32767);
+  }
+}
+
+TEST_F(BadInputTest, ExitInfoNameLengthByteBeyondItsField) {
+  std::string bytes(2363, 'x');
+  bytes[241] = static_cast<char>(255);
+  bytes[277] = static_cast<char>(200);
+  NodeConfig config;
+  config.bbs_dir = write("EXITINFO.BBS", bytes);
+  DropInfo info;
+  ASSERT_TRUE(find_drop_file(config, 1, info));
+  EXPECT_EQ(info.user_name, std::string(35, 'x'));
+  EXPECT_EQ(info.location, std::string(25, 'x'));
+}
+
+TEST_F(BadInputTest, ConfigurationFileOfJunkReadsWithoutHarm) {
+  std::string junk = binary_junk(20000) + "\r\nCustomFileName " + std::string(400, 'c') +
+                     "\r\nCustomFileLine UserName\r\nChatUserColour " + std::string(5000, 'b');
+  NodeConfig config;
+  EXPECT_TRUE(read_node_config(write("PWL1.CFG", junk), true, config));
+  EXPECT_FALSE(config.custom.found);
+  EXPECT_LE(config.bbs_dir.size(), 59u);
+}
+
+}  // namespace
+}  // namespace kitfiles_test
