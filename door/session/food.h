@@ -1,0 +1,24 @@
+// The food order: a menu of five meals priced by the caller's level, with
+// names from the optional MEAL.DAT beside the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The menu, once per visit; after a served meal only the push-luck box.
+void order_food();
+// One meal line: "(A) " name, blanks, the price ending in column 56.
+void menu_row(const char* letter, int16_t n, int16_t factor);
+// The name of meal n (1 to 5): line n of MEAL.DAT, read afresh at each call.
+// A missing, empty or unreadable line gives the default name. At most 35
+// characters (a longer line is cut and its rest skipped), trailing CR, LF and
+// blanks removed, so a line of blanks gives an empty name. A line holding
+// control characters is taken for garbage and gives the default name too.
+std::string meal_name(int16_t n);
+// The default name of meal n (1 to 5).
+const char* default_meal_name(int16_t n);
+// Serves one meal: refused (push-luck box) after a served meal, refused
+// (too-poor box) when the price is above the bones in paw. Served: the price
+// is paid from session.bones_in_paw, then one draw in ten spoils the meal
+// (fleas acquired) and the rest award `amount` of `kind`.
+void buy_meal(int32_t price, int16_t kind, int32_t amount);

@@ -1,0 +1,62 @@
+// MEAL.DAT: the operator's names for the five meals, one per line, in the
+// program's directory. Names may hold backtick colour codes.
+#include <string>
+
+#include "door/hostlink/output.h"
+#include "door/hostlink/share.h"
+#include "door/hostlink/state.h"
+#include "door/session/food.h"
+
+namespace {
+
+constexpr const char* kDefaultNames[5] = {
+    "Old Bone and Water",  "Dog Bisciut and Milk",     "Roadkill Pizza and Root Beer",
+    "Hamburger and Pepsi", "Ribeye Strak and Ice Tea",
+};
+constexpr size_t kReadWidth = 49;  // the reader's 50-byte buffer
+constexpr size_t kNameWidth = 35;  // the name field
+
+bool is_empty_line(const std::string& line) {
+  return line.empty() || line[0] == '\r' || line[0] == '\n';
+}
+
+// Bytes a terminal would act on (NUL, escape, ...): not a meal's name.
+bool holds_control(const std::string& name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) return true;
+  }
+  return false;
+}
+
+// The next line of the file, whole up to the name width: a longer line is
+// cut and the rest of it skipped, so it never becomes the next meal's name.
+// false when the file has ended or the line is empty.
+bool read_meal_line(platform::File& file, std::string& name) {
+  std::string line;
+  if (!file.read_line(line, kReadWidth)) return false;
+  if (line.size() == kReadWidth && line.back() != '\n') file.skip_line();
+  if (is_empty_line(line)) return false;
+  trim_right(line);
+  if (line.size() > kNameWidth) line.resize(kNameWidth);
+  trim_right(line);
+  name = line;
+  return true;
+}
+
+}  // namespace
+
+const char* default_meal_name(int16_t n) { return (n >= 1 && n <= 5) ? kDefaultNames[n - 1] : ""; }
+
+std::string meal_name(int16_t n) {
+  std::string path = session.program_directory + "MEAL.DAT";
+  trim_right(path);
+  platform::File file = share_open_existing(path, "rt");
+  if (!file.is_open()) return default_meal_name(n);
+  std::string name;
+  for (int16_t line = 1; line <= n; ++line) {
+    if (!read_meal_line(file, name) || holds_control(name)) name = default_meal_name(n);
+  }
+  share_close(file);
+  return name;
+}

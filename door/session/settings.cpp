@@ -1,0 +1,56 @@
+// The door's reader of TAVR.CFG.
+#include "door/session/settings.h"
+
+#include <string>
+
+#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/output.h"
+#include "door/hostlink/share.h"
+#include "door/hostlink/state.h"
+
+namespace {
+
+constexpr size_t kLineWidth = 125;  // the settings' 127-byte buffers
+
+// The next line, trimmed; false at the end of the file. A line longer than
+// the width is cut there and its rest skipped, so it never becomes the next
+// setting.
+bool read_setting_line(platform::File& file, std::string& line) {
+  line.clear();
+  if (!file.read_line(line, kLineWidth)) return false;
+  if (line.size() == kLineWidth && line.back() != '\n') file.skip_line();
+  trim_right(line);
+  return true;
+}
+
+int16_t to_16_bits(int32_t value) {
+  if (value > INT16_MAX) return INT16_MAX;
+  if (value < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(value);
+}
+
+int16_t turns_from_line(const std::string& line) {
+  const int32_t turns = text_to_long(line);
+  return (turns < 1 || turns > 4) ? int16_t{1} : static_cast<int16_t>(turns);
+}
+
+}  // namespace
+
+int16_t read_settings() {
+  std::string path = session.program_directory + "TAVR.CFG";
+  trim_right(path);
+  platform::File file = share_open_existing(path, "rt");
+  if (!file.is_open()) return 1;
+
+  std::string line;
+  if (!read_setting_line(file, line)) {
+    share_close(file);
+    return 1;
+  }
+  session.host_directory = line;
+  session.turns_per_day = read_setting_line(file, line) ? turns_from_line(line) : int16_t{1};
+  session.news_enabled =
+      read_setting_line(file, line) ? to_16_bits(text_to_long(line)) : int16_t{1};
+  share_close(file);
+  return 0;
+}

@@ -1,0 +1,71 @@
+// The talk with Grumbleby, and the flea change a spoiled meal shares.
+#include "door/hostlink/award.h"
+#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/output.h"
+#include "door/hostlink/state.h"
+#include "door/kit/door.h"
+#include "door/session/message_box.h"
+#include "door/session/scenes.h"
+
+namespace {
+
+constexpr int16_t kKindBones = 2;
+constexpr int16_t kKindFleas = 5;
+constexpr int16_t kFleasForLoss = 50;  // a worthy caller this flea-ridden loses fleas
+
+constexpr const char* kFoundVerb = "`# found";
+constexpr const char* kAcquiredVerb = "`$ aquired";  // the host game's own spelling
+constexpr const char* kLostVerb = "`# lost";
+
+void tell_story() {
+  print_header();
+  door_set_colour(COLOUR_LIGHT_CYAN, COLOUR_BLACK);
+  door_display("You spend many hours conversing with Grumbleby. You learn many\n\r");
+  door_display("new things. Grumbleby becomes not only a father like you never\n\r");
+  door_display("had, but a mentor as well. You feel like he is one of the \n\r");
+  door_display("family as you come to know him. He bequeathes to you many\n\r");
+  door_display("years of experience, and imparts upon to you gifts that \n\r");
+  door_display("will help you in you quest to get that unruly dog catcher!\n\r\n\r\n\r\n\r");
+}
+
+void worthy() {
+  door_set_colour(COLOUR_YELLOW, COLOUR_BLACK);
+  door_display("\n\rYou are worthy!!!\n\r\n\r");
+  if (info_int(22) >= kFleasForLoss) {
+    flea_change(false);
+    return;
+  }
+  const int32_t k = random_pick(3);
+  const int32_t level = info_int(2);
+  award(kKindBones, k * level * 100, 1, kFoundVerb);  // 32 bits: no wrap at high levels
+}
+
+void unworthy() {
+  door_set_colour(COLOUR_LIGHT_RED, COLOUR_BLACK);
+  door_display("\n\rYou are NOT worthy!!!\n\r\n\r");
+  flea_change(true);
+}
+
+}  // namespace
+
+void talk_to_barkeeper() {
+  if (session.talk_count >= 1) {
+    show_message_box(MSG_PUSH_LUCK);
+    return;
+  }
+  tell_story();
+  const int16_t r = random_pick(3);
+  ++session.talk_count;
+  if (r == 2) {
+    unworthy();
+  } else {
+    worthy();
+  }
+}
+
+void flea_change(bool gain) {
+  const char* verb = gain ? kAcquiredVerb : kLostVerb;
+  const int32_t level = info_int(2);
+  const int32_t k = random_pick(3);
+  award(kKindFleas, k * level, gain ? 1 : 0, verb);
+}
