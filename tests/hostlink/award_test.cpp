@@ -1,0 +1,139 @@
+// Statistic-change codes, awards, notes and news entries.
+#include "door/hostlink/award.h"
+#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/state.h"
+#include "tests/hostlink/fixture.h"
+
+namespace {
+
+TEST(StatTableTest, CodesAndNamesOfAllKinds) {
+  struct Case { int16_t kind; const char* gained; const char* lost; const char* name; } cases[] = {
+      {0, "`a7", "`a-7", "`% agility points"},  {1, "`b7", "`b-7", "`% bank bones"},
+      {2, "`G7", "`G-7", "`% bones"},           {3, "`E7", "`E-7", "`% experience points"},
+      {4, "`{7", "`{-7", "`% humps"},           {5, "`}7", "`}-7", "`% fleas"},
+      {6, "`L7", "`L-7", "`% liver snacks"},    {7, "`P7", "`P-7", "`% pups"},
+      {8, "`R0", "`R0", "`% rabies cures"},     {9, "`R1", "`R1", "`% rabiess"},
+      {10, "`I0", "`I0", "`% coolers"},         {11, "`I1", "`I1", "`% in heats"},
+      {12, "`W7", "`W-7", "`% strength points"}, {13, "`D7", "`D-7", "`% defense points"},
+      {14, "`,7", "`,-7", "`% alley fights"},   {15, "`:7", "`:-7", "`% player fights"},
+      {16, "`c7", "`c-7", "`% hit points"},     {17, "`;7", "`;-7", "`% max hit points"},
+      {18, "`J7", "`J-7", "`% hot-dog jumps"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(stat_code(c.kind, 7, 1), c.gained) << c.kind;
+    EXPECT_EQ(stat_code(c.kind, 7, 0), c.lost) << c.kind;
+    EXPECT_EQ(stat_name(c.kind, 7, 15), c.name) << c.kind;
+    const auto back = decode_stat_code(c.gained);
+    ASSERT_TRUE(back) << c.kind;
+    EXPECT_EQ(back->kind, c.kind);
+  }
+}
+
+TEST(StatTableTest, EdgesOfCodesAndNames) {
+  EXPECT_EQ(stat_code(5, 10, 0), "`}-10");
+  EXPECT_EQ(stat_code(12, 1, 1), "`W1");
+  EXPECT_EQ(stat_code(9, -3, 0), "`R1");
+  EXPECT_EQ(stat_code(5, -10, 0), "`}10");
+  EXPECT_EQ(stat_code(19, 1, 1), "");
+  EXPECT_EQ(stat_code(-1, 1, 1), "");
+  EXPECT_EQ(stat_code(2, INT32_MIN, 1), "`G-2147483648");  // 13 characters at most
+  EXPECT_EQ(stat_code(2, INT32_MIN, 0), "`G-2147483648");  // negated in 32 bits
+  EXPECT_EQ(stat_name(2, 1, 15), "`% bone");
+  EXPECT_EQ(stat_name(2, 300, 15), "`% bones");
+  EXPECT_EQ(stat_name(2, 0, 15), "`% bone");
+  EXPECT_EQ(stat_name(2, -5, 10), "`0 bone");
+  EXPECT_EQ(stat_name(19, 5, 12), "`@s");
+  EXPECT_EQ(stat_name(2, 1, 0), " bone");
+  EXPECT_FALSE(decode_stat_code("0"));
+  EXPECT_FALSE(decode_stat_code("`G"));
+  EXPECT_FALSE(decode_stat_code("`G12x"));
+  EXPECT_EQ(decode_stat_code("`G-750")->amount, -750);
+}
+
+class AwardTest : public HostlinkTest {
+ protected:
+  void SetUp() override {
+    HostlinkTest::SetUp();
+    start_kit();
+    session.node_number = 2;
+    session.bones_in_paw = 12000;
+    write_file("INFO.2", "12\r\n3\r\n0\r\nRex\r\nrex\r\n1\r\n12000\r\n");
+  }
+  NoteRecord note(size_t number) {
+    const std::string bytes = read_file("NOTE.12");
+    EXPECT_GE(bytes.size(), number * NOTE_RECORD_SIZE);
+    if (bytes.size() < number * NOTE_RECORD_SIZE) return NoteRecord{};
+    return decode_note_record(
+        reinterpret_cast<const unsigned char*>(bytes.data()) + (number - 1) * NOTE_RECORD_SIZE);
+  }
+};
+
+const std::string kSeparator = "---:---:---:---:---:---:---:---:---:---:---:---:---:---:---:---";
+const std::string kNewsSeparator = std::string(28, ' ') + "`@---`$:`@---`$:`@---`$\r\n";
+
+TEST_F(AwardTest, FoundBonesReachNoteNewsAndScreen) {
+  line.input = "x";
+  award(2, 300, 1, "`# found");
+
+  const NoteRecord first = note(1);
+  EXPECT_EQ(note_field_text(first.text), "`9Rex`# found `@300`% bones!  `n");
+  EXPECT_EQ(note_field_text(first.change_code), "`G300");
+  EXPECT_EQ(note_field_text(first.bones_code), "`G0");
+  EXPECT_EQ(note_field_text(first.extra_code), "0");
+  EXPECT_EQ(note_field_text(first.heading),
+            std::string("Grumbleby's BAR & GRILL`%: NEWS FLASH!") + NOTE_HEADING_SEPARATOR);
+
+  EXPECT_EQ(read_file("PWL.NWS"),
+            "`!`9Rex`# found `@300`% bones`0 in `$Grumbleby's BAR & GRILL`!!\r\n" +
+                kNewsSeparator);
+
+  EXPECT_EQ(screen(), attr(0x0C) + kSeparator + "\n\r\n\r" + attr(0x0E) + std::string(16, ' ') +
+                          attr(0x09) + "Rex" + attr(0x0D) + " found " + attr(0x0C) + "300" +
+                          attr(0x0F) + " bones!  \n\r\n\r" + attr(0x0C) + kSeparator +
+                          "\n\r\n\r\n\r" + attr(0x0B) + "(" + attr(0x03) + "PAW A KEY!" +
+                          attr(0x0B) + ")" + attr(0x0E) + "{K}\n\r\n\r");
+}
+
+TEST_F(AwardTest, SecondAwardHasEmptyHeadingAndTheBonesPaid) {
+  line.input = "xy";
+  award(2, 300, 1, "`# found");
+  session.bones_in_paw = 12000 - 750;  // a meal was paid
+  award(5, 10, 0, "`# lost  ");       // blanks at the end of the text go
+  const NoteRecord second = note(2);
+  EXPECT_EQ(note_field_text(second.heading), std::string("``") + NOTE_HEADING_SEPARATOR);
+  EXPECT_EQ(note_field_text(second.text), "`9Rex`# lost `@10`% fleas!  `n");
+  EXPECT_EQ(note_field_text(second.change_code), "`}-10");
+  EXPECT_EQ(note_field_text(second.bones_code), "`G-750");
+}
+
+TEST_F(AwardTest, NewsOnlyWhenTheSettingIsOne) {
+  for (int16_t setting : {0, 2, -1}) {
+    line.input = "x";
+    session.news_enabled = setting;
+    award(3, 5, 1, "`$ aquired");
+    EXPECT_FALSE(exists("PWL.NWS")) << setting;
+  }
+  EXPECT_EQ(read_file("NOTE.12").size(), 3 * NOTE_RECORD_SIZE);
+}
+
+TEST_F(AwardTest, NewsIsAppendedAfterWhatIsThere) {
+  write_file("PWL.NWS", "`%Old news\r\n");
+  news_write("`9Rex`# found `@5`% bones");
+  EXPECT_EQ(read_file("PWL.NWS"),
+            "`%Old news\r\n`!`9Rex`# found `@5`% bones`0 in `$Grumbleby's BAR & GRILL`!!\r\n" +
+                kNewsSeparator);
+}
+
+TEST_F(AwardTest, UnreadableInfoGivesNameZeroAndWholeBones) {
+  std::filesystem::remove(dir / "INFO.2");
+  line.input = "x";
+  award(2, 300, 1, "`# found");
+  // The player number reads as 0 too: the note goes to NOTE.0.
+  const std::string bytes = read_file("NOTE.0");
+  ASSERT_EQ(bytes.size(), NOTE_RECORD_SIZE);
+  const NoteRecord n = decode_note_record(reinterpret_cast<const unsigned char*>(bytes.data()));
+  EXPECT_EQ(note_field_text(n.text), "`90`# found `@300`% bones!  `n");
+  EXPECT_EQ(note_field_text(n.bones_code), "`G12000");
+}
+
+}  // namespace

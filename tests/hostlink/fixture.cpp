@@ -1,0 +1,127 @@
+#include "tests/hostlink/fixture.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "door/hostlink/award.h"
+#include "door/hostlink/state.h"
+#include "door/kit/door.h"
+#include "door/kit/line.h"
+
+namespace {
+
+std::filesystem::path make_temp_dir() {
+  std::random_device random;
+  for (;;) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     ("tavr-hostlink-" + std::to_string(random()) + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) return candidate;
+  }
+}
+
+int pc_colour_of_ansi(int ansi) {
+  constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kPc[ansi];
+}
+
+// The attribute after one SGR sequence's parameters.
+int apply_sgr(int attribute, const std::string& params) {
+  std::stringstream in(params);
+  std::string item;
+  bool any = false;
+  while (std::getline(in, item, ';')) {
+    any = true;
+    const int p = item.empty() ? 0 : std::stoi(item);
+    if (p == 0) attribute = 0x07;
+    else if (p == 1) attribute |= 0x08;
+    else if (p == 22) attribute &= ~0x08;
+    else if (p == 5) attribute |= 0x80;
+    else if (p == 25) attribute &= ~0x80;
+    else if (p >= 30 && p <= 37) attribute = (attribute & ~0x07) | pc_colour_of_ansi(p - 30);
+    else if (p >= 40 && p <= 47) attribute = (attribute & ~0x70) | (pc_colour_of_ansi(p - 40) << 4);
+  }
+  return any ? attribute : 0x07;
+}
+
+}  // namespace
+
+std::string attr(int attribute) {
+  char text[8];
+  std::snprintf(text, sizeof text, "{%02X}", attribute);
+  return text;
+}
+
+std::string sample_info() {
+  return "12\r\n3\r\n0\r\n`4Rex\r\nrex\r\n1\r\n12000\r\n";
+}
+
+void HostlinkTest::SetUp() {
+  dir = make_temp_dir();
+  platform::set_clock(&clock);
+  door_reset_for_tests();
+  door_use_line(&line);
+  session = SessionState{};
+  session.program_directory = dir.string() + "/";
+  session.host_directory = dir.string() + "/";
+  session.ledger_path = session.program_directory + "TAVR.DAT";
+  note_heading_reset_for_tests();
+}
+
+void HostlinkTest::TearDown() {
+  door_reset_for_tests();
+  door_use_line(nullptr);
+  platform::set_clock(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+void HostlinkTest::start_kit(bool ansi) {
+  door_control.force_local = true;
+  door_control.disable_flags |= DIS_DROPFILE;
+  std::snprintf(door_control.user_name, sizeof door_control.user_name, "%s", "Rex");
+  std::snprintf(door_control.program_name, sizeof door_control.program_name, "%s",
+                "Grumbleby's BAR & GRILL v.2.00");
+  std::snprintf(door_control.program_notice, sizeof door_control.program_notice, "%s",
+                "(c) The TAVR team");
+  door_init();
+  door_control.user_ansi = ansi;
+  door_control.user_avatar = false;
+  door_control.user_rip = false;
+  door_control.user_utf8 = false;
+  door_control.inactivity_timeout = 0;
+  door_control.colour_delimiter = '~';
+  line.sent.clear();
+}
+
+std::string HostlinkTest::screen_of(const std::string& s) {
+  std::string out;
+  int shown = -1, attribute = 0x07;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\x1b' || i + 1 >= s.size() || s[i + 1] != '[') {
+      out.push_back(s[i]);
+      continue;
+    }
+    size_t end = i + 2;
+    while (end < s.size() && !(s[end] >= '@' && s[end] <= '~')) ++end;
+    if (end >= s.size()) break;
+    if (s[end] == 'm') {
+      attribute = apply_sgr(attribute, s.substr(i + 2, end - i - 2));
+      if (attribute != shown) out += attr(attribute);
+      shown = attribute;
+    } else {
+      out += std::string("{") + s[end] + "}";
+    }
+    i = end;
+  }
+  return out;
+}
+
+void HostlinkTest::write_file(const std::string& name, const std::string& bytes) const {
+  std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+std::string HostlinkTest::read_file(const std::string& name) const {
+  std::ifstream in(dir / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}

@@ -1,0 +1,64 @@
+// Shared set-up of the host-link tests: a temp directory as the host game's
+// and the door's directory, a fake clock, and the kit on a fake line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "door/kit/fake_line.h"
+#include "platform/clock.h"
+
+class FakeClock : public platform::Clock {
+ public:
+  int64_t wall = 1'800'000'000;
+  int64_t now_ms = 0;
+  int day_of_month = 22;
+  int sleeps = 0;
+
+  int64_t wall_seconds() override { return wall; }
+  int64_t monotonic_ms() override { return now_ms; }
+  void sleep_ms(int ms) override {
+    ++sleeps;
+    now_ms += ms;
+  }
+  std::tm local_time() override {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = day_of_month;
+    return t;
+  }
+};
+
+class HostlinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts a local kit session on the fake line (ANSI colours unless
+  // `ansi` is false) and forgets what it sent while starting.
+  void start_kit(bool ansi = true);
+  // What the caller saw: text as sent, with every change of the colour
+  // attribute shown as "{XX}" (hex attribute) and other escape sequences as
+  // "{<final letter>}". Independent of how the kit spells its sequences.
+  std::string screen() const { return screen_of(line.sent); }
+  static std::string screen_of(const std::string& sent);
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void write_file(const std::string& name, const std::string& bytes) const;
+  std::string read_file(const std::string& name) const;
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+
+  FakeLine line;
+  FakeClock clock;
+  std::filesystem::path dir;
+};
+
+// "{XX}": the attribute marker of HostlinkTest::screen().
+std::string attr(int attribute);
+// The INFO.<node> of a sample dog: number 12, level 3, name `4Rex, user rex,
+// terminal 1, 12000 bones (CR LF lines).
+std::string sample_info();

@@ -1,0 +1,146 @@
+#include "tools/dump.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "door/hostlink/award.h"
+#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/output.h"
+#include "door/hostlink/share.h"
+
+namespace {
+
+// PC colour numbers 0-7 in ANSI's order of colours.
+constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string ansi_colour(int attribute) {
+  return std::string("\x1b[0;") + (attribute >= 8 ? "1;" : "") + "3" +
+         std::to_string(kAnsiOf[attribute & 7]) + "m";
+}
+
+// A stored text shown between quotes, with control and non-ASCII bytes as \xNN.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+std::string field_line(const char* label, std::string_view value) {
+  std::string line = "  ";
+  line += label;
+  line.resize(16, ' ');
+  return line + std::string(value) + "\n";
+}
+
+template <size_t N>
+std::string text_field(const char (&field)[N]) {
+  const std::string text = note_field_text(field);
+  return quoted(text) + (text.size() == N ? "  (fills the field, no NUL)" : "");
+}
+
+template <size_t N>
+std::string code_field(const char (&field)[N]) {
+  const std::string text = note_field_text(field);
+  return quoted(text) + "  " + describe_stat_code(text);
+}
+
+std::string partial_tail(size_t bytes, const char* what) {
+  return "trailing " + std::to_string(bytes) + " bytes: partial " + what +
+         " (ignored by the door)\n";
+}
+
+std::string switch_words(int16_t kind) {
+  switch (kind) {
+    case 8: return "rabies off";
+    case 9: return "rabies on";
+    case 10: return "in heat off";
+    default: return "in heat on";
+  }
+}
+
+}  // namespace
+
+std::string describe_stat_code(std::string_view code) {
+  const auto change = decode_stat_code(code);
+  if (!change) return "(not a change code)";
+  const StatKind* kind = stat_kind(change->kind);
+  if (!kind->has_amount) return switch_words(change->kind);
+  const int64_t amount = change->amount;
+  std::string words = (amount > 0 ? "+" : "") + std::to_string(amount);
+  words += kind->display_name;
+  if (std::llabs(amount) != 1) words += "s";
+  return words;
+}
+
+std::string render_colour_codes(std::string_view text, bool plain) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '`') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 1 == text.size()) break;
+    const int attribute = colour_code_attribute(text[++i]);
+    if (attribute >= 0 && !plain) out += ansi_colour(attribute);
+  }
+  if (!plain) out += "\x1b[0m";
+  return out;
+}
+
+std::string dump_notes(std::string_view bytes, bool plain) {
+  const size_t count = bytes.size() / NOTE_RECORD_SIZE;
+  std::string out = std::to_string(count) + (count == 1 ? " note\n" : " notes\n");
+  for (size_t n = 0; n < count; ++n) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data() + n * NOTE_RECORD_SIZE);
+    const NoteRecord note = decode_note_record(at);
+    out += "note " + std::to_string(n + 1) + " (offset " + std::to_string(n * NOTE_RECORD_SIZE) +
+           ")\n";
+    out += field_line("first word", std::to_string(note.first_word));
+    out += field_line("change code", code_field(note.change_code));
+    out += field_line("bones code", code_field(note.bones_code));
+    out += field_line("extra code", text_field(note.extra_code));
+    out += field_line("heading", text_field(note.heading));
+    out += field_line("text", text_field(note.text));
+    out += field_line("shows as", render_colour_codes(note_field_text(note.text), plain));
+  }
+  if (const size_t rest = bytes.size() % NOTE_RECORD_SIZE) out += partial_tail(rest, "note");
+  return out;
+}
+
+std::string dump_ledger(std::string_view bytes) {
+  const size_t count = bytes.size() / TURN_RECORD_SIZE;
+  std::string out = std::to_string(count) + (count == 1 ? " record\n" : " records\n");
+  if (count > 0) out += "     #  day  turns  name\n";
+  for (size_t n = 0; n < count; ++n) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data() + n * TURN_RECORD_SIZE);
+    const TurnRecord record = decode_turn_record(at);
+    char row[64];
+    std::snprintf(row, sizeof row, "%6zu  %3d  %5d  ", n + 1, record.day, record.turns);
+    out += row + quoted(record.name) + "\n";
+  }
+  if (const size_t rest = bytes.size() % TURN_RECORD_SIZE) out += partial_tail(rest, "record");
+  return out;
+}
+
+std::string dump_news(std::string_view bytes, bool plain) {
+  if (const size_t end = bytes.find('\x1A'); end != std::string_view::npos) {
+    bytes = bytes.substr(0, end);  // Ctrl-Z ends a DOS text file
+  }
+  std::string out;
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out += render_colour_codes(line, plain) + "\n";
+  }
+  return out;
+}

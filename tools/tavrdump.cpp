@@ -1,0 +1,104 @@
+// tavrdump: shows what the door TAVR handed to the host game Pawlands.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/path.h"
+#include "tools/dump.h"
+
+namespace {
+
+enum class Kind { guess, note, ledger, news };
+
+constexpr const char* kUsage =
+    "Usage: tavrdump [--plain] [--note | --ledger | --news] FILE...\n"
+    "Shows the files the door TAVR shares with the host game Pawlands:\n"
+    "  NOTE.<player>  the player's notes (715-byte records), codes in words\n"
+    "  TAVR.DAT       the daily visit ledger (41-byte records)\n"
+    "  PWL.NWS        the daily news, colour codes shown as colours\n"
+    "The kind of a file follows from its name; --note, --ledger and --news\n"
+    "set it for the files that follow them.\n"
+    "  --plain  strip the colour codes instead of showing colours\n"
+    "  --help   this text\n"
+    "Exit codes: 0 every file shown, 1 a file could not be read or its kind\n"
+    "is unknown, 2 wrong command line.\n";
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+Kind kind_from_name(const std::string& path) {
+  const std::string name = upper(platform::base_name(path));
+  if (name.rfind("NOTE.", 0) == 0) return Kind::note;
+  if (name == "TAVR.DAT") return Kind::ledger;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".NWS") == 0) return Kind::news;
+  return Kind::guess;
+}
+
+bool read_whole(const std::string& path, std::string& bytes) {
+  platform::File file = platform::File::open(path, "rb");
+  if (!file.is_open()) return false;
+  const int64_t size = file.size();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  bytes.resize(file.read(bytes.data(), bytes.size()));
+  return true;
+}
+
+// Shows one file; false when it could not be read or its kind is unknown.
+bool show(const std::string& path, Kind kind, bool plain) {
+  if (kind == Kind::guess) kind = kind_from_name(path);
+  if (kind == Kind::guess) {
+    std::fprintf(stderr, "tavrdump: %s: not a note file, ledger or news file "
+                 "(name it with --note, --ledger or --news)\n", path.c_str());
+    return false;
+  }
+  std::string bytes;
+  if (!read_whole(path, bytes)) {
+    std::fprintf(stderr, "tavrdump: %s: cannot read: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::string text = path + ": ";
+  if (kind == Kind::note) text += dump_notes(bytes, plain);
+  if (kind == Kind::ledger) text += dump_ledger(bytes);
+  if (kind == Kind::news) text += std::to_string(bytes.size()) + " bytes\n" + dump_news(bytes, plain);
+  std::fputs(text.c_str(), stdout);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool plain = false;  // for every file, wherever it stands
+  for (int i = 1; i < argc; ++i) plain = plain || std::strcmp(argv[i], "--plain") == 0;
+  Kind kind = Kind::guess;
+  int shown = 0, failed = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--plain") continue;
+    if (arg == "--note") kind = Kind::note;
+    else if (arg == "--ledger") kind = Kind::ledger;
+    else if (arg == "--news") kind = Kind::news;
+    else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "tavrdump: unknown option %s\n%s", arg.c_str(), kUsage);
+      return 2;
+    } else {
+      ++shown;
+      if (!show(arg, kind, plain)) ++failed;
+    }
+  }
+  if (shown == 0) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  return failed ? 1 : 0;
+}
