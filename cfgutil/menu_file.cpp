@@ -91,7 +91,9 @@ bool read_whole_file(const std::string& path, std::string& out) {
   out.clear();
   char buf[4096];
   for (size_t n; (n = f.read(buf, sizeof buf)) > 0;) out.append(buf, n);
-  return true;
+  // A read error looks like the end of the file: only a copy of the whole
+  // file may be rewritten, or the lines after the error would be lost.
+  return static_cast<int64_t>(out.size()) == f.size();
 }
 
 bool find_entry(const std::string& host_directory) {

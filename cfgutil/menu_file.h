@@ -50,7 +50,7 @@ enum class RemoveResult {
 // again when anything fails.
 RemoveResult remove_entry(const std::string& host_directory);
 
-// The whole file as stored; false when it cannot be opened or read.
+// The whole file as stored; false when it cannot be opened or read whole.
 bool read_whole_file(const std::string& path, std::string& out);
 
 }  // namespace cfgutil

@@ -1,0 +1,160 @@
+// 3RDPARTY.MNU: the door's entry added, found and removed byte for byte.
+#include "cfgutil/menu_file.h"
+
+#include <gtest/gtest.h>
+
+#include "files.h"
+
+namespace {
+
+using cfgutil_test::exists;
+using cfgutil_test::read_file;
+using cfgutil_test::TempDir;
+using cfgutil_test::write_file;
+
+const std::string kDoor = "/opt/tavr/TAVR.EXE";
+const std::string kCommand = "/opt/tavr/TAVR.EXE /N:*";
+const std::string kTitle = "`$Grumbleby's Bar & Grill";
+const std::string kOthers = "/opt/pw/BANK.EXE /N:*\r\n`#Bone Bank\r\n/opt/pw/VET.EXE *\r\n`!Vet\r\n";
+
+TEST(MenuText, CreatedFileEndsAfterTheTitle) {
+  EXPECT_EQ(cfgutil::created_menu_text(kDoor), kCommand + "\r\n" + kTitle);
+}
+
+TEST(MenuText, AppendedEntryFollowsTheLastLine) {
+  EXPECT_EQ(cfgutil::appended_menu_text(kOthers, kDoor),
+            kOthers + kCommand + "\r\n" + kTitle + "\r\n");
+  EXPECT_EQ(cfgutil::appended_menu_text("", kDoor), kCommand + "\r\n" + kTitle + "\r\n");
+}
+
+TEST(MenuText, AppendAfterAMissingFinalLineEndKeepsTheLastLineWhole) {
+  EXPECT_EQ(cfgutil::appended_menu_text("A.EXE\r\n`#A", kDoor),
+            "A.EXE\r\n`#A\r\n" + kCommand + "\r\n" + kTitle + "\r\n");
+}
+
+TEST(MenuText, AppendGoesBeforeACtrlZEndMark) {
+  EXPECT_EQ(cfgutil::appended_menu_text("A.EXE\r\n`#A\r\n\x1a", kDoor),
+            "A.EXE\r\n`#A\r\n" + kCommand + "\r\n" + kTitle + "\r\n\x1a");
+}
+
+TEST(MenuText, EntryDetection) {
+  struct Case {
+    const char* name;
+    std::string content;
+    bool found;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"others only", kOthers, false},
+      {"our entry", kOthers + kCommand + "\r\n" + kTitle, true},
+      {"lower case is not ours", "/opt/tavr/tavr.exe /N:*\r\n`$x\r\n", false},
+      {"another line naming TAVR.EXE counts", "C:\\X\\TAVR.EXE.BAK\r\n", true},
+      {"after a Ctrl-Z nothing is read", "A\r\n\x1a" + kCommand + "\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cfgutil::contains_entry(c.content), c.found);
+  }
+}
+
+TEST(MenuText, RemovingTheEntry) {
+  const std::string entry = kCommand + "\r\n" + kTitle + "\r\n";
+  const std::string long_line = std::string(600, 'x') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"between other modules", "A.EXE\r\n`#A\r\n" + entry + "B.EXE\r\n`#B\r\n",
+       "A.EXE\r\n`#A\r\nB.EXE\r\n`#B\r\n"},
+      {"created file becomes empty", kCommand + "\r\n" + kTitle, ""},
+      {"entry line as the last line is removed alone", "A.EXE\r\n`#A\r\n" + kCommand,
+       "A.EXE\r\n`#A\r\n"},
+      {"every entry goes", entry + "A.EXE\r\n`#A\r\n" + entry, "A.EXE\r\n`#A\r\n"},
+      {"600-character lines kept byte for byte", long_line + "`#L\r\n" + entry + long_line,
+       long_line + "`#L\r\n" + long_line},
+      {"no final line end kept", entry + "A.EXE\r\n`#A", "A.EXE\r\n`#A"},
+      {"lone LF and lone CR kept", "A.EXE\n`#A\rx\n" + entry, "A.EXE\n`#A\rx\n"},
+      {"lower case kept", "/t/tavr.exe /N:*\r\n`$G\r\n", "/t/tavr.exe /N:*\r\n`$G\r\n"},
+      {"Ctrl-Z and what follows kept", entry + "A\r\n\x1a" + "junk", "A\r\n\x1a" "junk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cfgutil::without_entry(c.before), c.after);
+  }
+}
+
+TEST(MenuText, PiecesOf509CharactersCountAsLines) {
+  // The reader takes 509 characters at a time: "TAVR.EXE" in the second
+  // piece of a long line drops that piece and the piece after it.
+  std::string head(509, 'a');
+  std::string content = head + "TAVR.EXE\r\n`$T\r\nB\r\n";
+  EXPECT_TRUE(cfgutil::contains_entry(content));
+  EXPECT_EQ(cfgutil::without_entry(content), head + "B\r\n");
+}
+
+TEST(MenuFile, InstallThenUninstallOnDisk) {
+  TempDir host;
+  EXPECT_FALSE(cfgutil::find_entry(host.path()));
+  ASSERT_TRUE(cfgutil::create_menu_file(host.path(), kDoor));
+  EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kCommand + "\r\n" + kTitle);
+  EXPECT_TRUE(cfgutil::find_entry(host.path()));
+  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::removed);
+  EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), "");
+  EXPECT_FALSE(exists(host / "3RDPARTY.!!!"));
+
+  write_file(host / "3RDPARTY.MNU", kOthers);
+  ASSERT_TRUE(cfgutil::append_entry(host.path(), kDoor));
+  EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kOthers + kCommand + "\r\n" + kTitle + "\r\n");
+  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::removed);
+  EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kOthers);
+}
+
+TEST(MenuFile, LowerCaseFileNameIsUsed) {
+  TempDir host;
+  write_file(host / "3rdparty.mnu", kOthers + kCommand + "\r\n" + kTitle + "\r\n");
+  EXPECT_TRUE(cfgutil::find_entry(host.path()));
+  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::removed);
+  EXPECT_EQ(read_file(host / "3rdparty.mnu"), kOthers);
+  EXPECT_FALSE(exists(host / "3RDPARTY.MNU"));
+}
+
+TEST(MenuFile, RemoveWithoutAMenuFile) {
+  TempDir host;
+  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::no_menu_file);
+}
+
+TEST(MenuFile, TemporaryFileThatCannotBeWrittenLeavesTheMenuAsItWas) {
+  TempDir host;
+  const std::string menu = kOthers + kCommand + "\r\n" + kTitle;
+  write_file(host / "3RDPARTY.MNU", menu);
+  // A directory where the temporary file should go cannot be opened as one.
+  std::filesystem::create_directory(host / "3RDPARTY.!!!");
+  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::temp_failed);
+  EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), menu);
+}
+
+TEST(MenuFile, MenuThatCannotBeReadWholeIsLeftAlone) {
+  TempDir host;
+  std::filesystem::create_directory(host / "3RDPARTY.MNU");
+  EXPECT_FALSE(cfgutil::find_entry(host.path()));
+  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::no_menu_file);
+  EXPECT_FALSE(exists(host / "3RDPARTY.!!!"));
+}
+
+TEST(MenuFile, UnreadableMenuIsNotReplacedByAnAppend) {
+  TempDir host;
+  std::filesystem::create_directory(host / "3RDPARTY.MNU");
+  EXPECT_FALSE(cfgutil::append_entry(host.path(), kDoor));
+  EXPECT_TRUE(std::filesystem::is_directory(host / "3RDPARTY.MNU"));
+}
+
+TEST(MenuFile, MissingHostDirectory) {
+  TempDir host;
+  EXPECT_FALSE(cfgutil::create_menu_file(host / "none/", kDoor));
+  EXPECT_FALSE(cfgutil::append_entry(host / "none/", kDoor));
+  EXPECT_FALSE(exists(host / "none"));
+}
+
+}  // namespace
