@@ -81,10 +81,27 @@ int16_t effective_node(const NodeConfig& config);
 // false when no file could be opened and `program_set_name` is true; the kit
 // then fails with "Unable to access configuration file.". With
 // `program_set_name` false ("door.cfg" default) a missing file is no error.
+// Fields keep the values `config` came with unless a line sets them; lines
+// longer than 256 characters are cut (their rest is skipped). config.task_node
+// is filled from $TASK in every case. Keywords that only mattered on DOS
+// (swapping, FOSSIL, UART address, IRQ, FIFO, buffers, logging) are held
+// without effect.
 bool read_node_config(const std::string& path, bool program_set_name, NodeConfig& config);
 
-// Looks for the board's drop file as the kit does (config.bbs_dir as a file
-// or a directory, then the current directory and the directories in $RA,
-// $QUICK, $PCB, $BBS; the newest readable file wins) and reads it. `node` picks
-// DORINFOn.DEF. Returns false when none could be read.
+// Looks for the board's drop file and reads it into `info` (reset first):
+// - config.bbs_dir naming a readable file whose name ends in a drop-file name
+//   (any DORINFOx.DEF counts; case does not matter) is that file;
+// - else the directories config.bbs_dir, the current one, $RA, $QUICK, $PCB,
+//   $BBS: in the first holding a readable one of EXITINFO.BBS, DORINFO<node>.DEF,
+//   DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, CALLINFO.BBS, SFMAIN.DAT,
+//   SFFILE.DAT, SFMESS.DAT, SFSYSOP.DAT, DOOR32.SYS, a file later in that list
+//   replaces an earlier pick only when its packed DOS stamp (modification time,
+//   local time) is more than 10 above; DORINFO1.DEF never replaces the node's
+//   own DORINFOn.DEF. Names match without regard to case.
+// `node` picks DORINFOn.DEF (1-9, A-Z for 10-35, DORINFO1.DEF otherwise); a
+// DORINFO1.DEF read for another node gives info.node 0. Returns false when
+// no file is found or the one taken holds nothing usable (empty; an
+// EXITINFO.BBS too short for the caller's name).
+// DOOR32.SYS: local is set for comm type 0 as the format says, but on Linux
+// WWIV and Synchronet (doors on standard I/O) write 0 for remote callers too.
 bool find_drop_file(const NodeConfig& config, int16_t node, DropInfo& info);
