@@ -39,28 +39,21 @@ bool write_at(platform::File& ledger, int64_t offset, const Bytes& bytes) {
   return ledger.seek(offset, SEEK_SET) && ledger.write(bytes.data(), bytes.size());
 }
 
-// Cuts the held ledger to `size` bytes, when the platform's File can.
-template <class F>
-bool shorten(F& file, int64_t size) {
-  if constexpr (requires { file.truncate(size); }) {
-    return file.truncate(size);
-  } else {
-    return false;
-  }
-}
-
 // A new day (or a ledger shorter than one record): the ledger becomes the
-// caller's record alone.
+// caller's record alone, without letting go of the lock. The held file is
+// emptied through a second, plain open of it ("wb", no lock): the lock
+// belongs to the open file description of `ledger` (an OFD lock), so another
+// descriptor of the same file neither waits for it nor releases it when
+// closed. (Only on a kernel without OFD locks, where the platform falls back
+// to POSIX locks, would that close drop the lock before the record is
+// written.)
 void start_new_day(platform::File& ledger, const Bytes& caller) {
-  if (ledger.size() <= kRecord) {
-    write_at(ledger, 0, caller);
-    return;
+  if (ledger.size() > kRecord) {
+    platform::File emptier = platform::File::open(session.ledger_path, "wb");
+    if (!emptier.is_open()) return;
+    emptier.close();
   }
-  if (write_at(ledger, 0, caller) && shorten(ledger, kRecord)) return;
-  // The held file could not be cut down: re-create it with a truncating open.
-  share_close(ledger);
-  platform::File fresh = share_open_create(session.ledger_path, "wb");
-  if (fresh.is_open()) fresh.write(caller.data(), caller.size());
+  write_at(ledger, 0, caller);
 }
 
 // Searches from record 1. Returns the record number (from 1), or 0 when the

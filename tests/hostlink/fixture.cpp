@@ -91,6 +91,11 @@ void HostlinkTest::start_kit(bool ansi) {
   door_control.user_utf8 = false;
   door_control.inactivity_timeout = 0;
   door_control.colour_delimiter = '~';
+  fresh_screen();
+}
+
+void HostlinkTest::fresh_screen() {
+  door_set_attribute(0x07);
   line.sent.clear();
 }
 

@@ -45,6 +45,8 @@ class HostlinkTest : public ::testing::Test {
   // attribute shown as "{XX}" (hex attribute) and other escape sequences as
   // "{<final letter>}". Independent of how the kit spells its sequences.
   std::string screen() const { return screen_of(line.sent); }
+  // Light grey set and nothing sent yet: the next colour change shows.
+  void fresh_screen();
   static std::string screen_of(const std::string& sent);
 
   std::string path(const std::string& name) const { return (dir / name).string(); }

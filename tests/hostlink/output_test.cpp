@@ -4,6 +4,7 @@
 
 #include "door/hostlink/output.h"
 #include "door/hostlink/state.h"
+#include "door/kit/door.h"
 #include "tests/hostlink/fixture.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST_F(OutputTest, ColourPrintTurnsCodesIntoColours) {
            attr(13) + "f" + attr(14) + "g" + attr(15) + "h", "`1a`9b`0c`!d`@e`#f`$g`%h"},
   };
   for (auto& c : cases) {
-    line.sent.clear();
+    fresh_screen();
     std::string text = c.text;
     colour_print(text);
     EXPECT_EQ(screen(), c.shown) << c.text;
@@ -68,7 +69,7 @@ TEST_F(OutputTest, HelpersDrawExactly) {
            "\n\r\n\r"},
   };
   for (const auto& c : cases) {
-    line.sent.clear();
+    fresh_screen();
     line.input = "x";
     c.draw();
     EXPECT_EQ(screen(), c.shown) << c.what;
@@ -139,7 +140,7 @@ TEST_F(OutputTest, IndecisionLineNamesThePlayerInHisColours) {
   write_file("INFO.0", "1\r\n1\r\n0\r\n`4Rex" + std::string(34, 'x') + "\r\n");
   std::set<std::string> seen;
   for (int i = 0; i < 300; ++i) {
-    line.sent.clear();
+    fresh_screen();
     prompt_indecision();
     const std::string tail = attr(0x0C) + " " + attr(0x04) + "Rex" + std::string(28, 'x') +
                              attr(0x0E) + ".";
