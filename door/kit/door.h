@@ -17,30 +17,33 @@ using DoorPersonalitySupport = void (*)(DoorControl& control, const char* name);
 // disable_flags bits
 constexpr uint16_t DIS_DROPFILE = 0x0001;  // read no drop file
 
-// Terminal kinds, door_control.user_terminal
+// Terminal kinds the kit writes for; the user_* flags below decide
+// (door_terminal_kind in door/kit/encode.h).
 enum class DoorTerminal : uint8_t { ascii, ansi, avatar, rip };
 
 struct DoorControl {
   // --- Set by the game before door_init ---------------------------------
-  bool force_local = false;          // local play: no drop file, no line
-  uint16_t disable_flags = 0;        // DIS_* bits
-  DoorConfigReader config_reader = nullptr;        // node config reader, or none
-  const char* config_file_name = nullptr;          // its path; must outlive the run
+  bool force_local = false;                  // local play: no drop file, no line
+  uint16_t disable_flags = 0;                // DIS_* bits
+  DoorConfigReader config_reader = nullptr;  // node config reader, or none
+  const char* config_file_name = nullptr;    // its path; must outlive the run
   DoorPersonalitySupport personality_support = nullptr;
   char program_name[40] = {};        // title; prefixes the kit's start-up errors
   char program_notice[40] = {};      // the game's notice line
   char* status_help_line = nullptr;  // game copies its 79-character banner here
 
   // --- Caller, filled by door_init (drop file, or local defaults) --------
-  char user_name[36] = {};           // empty in local play: the kit asks "Your name:"
+  char user_name[36] = {};  // empty in local play: the kit asks "Your name:"
   char user_location[26] = {};
-  int16_t user_time_left = 0;        // minutes; the game sets 60 in local play
+  int16_t user_time_left = 0;  // minutes; the game sets 60 in local play
   int16_t user_security = 0;
   int16_t user_screen_length = 24;
+  char sysop_name[40] = {};   // SysopName, or the custom drop file's
+  char system_name[40] = {};  // SystemName, or the custom drop file's
   bool user_ansi = false;
   bool user_avatar = false;
   bool user_rip = false;
-  bool user_utf8 = false;            // terminal shows UTF-8: code page 437 is translated
+  bool user_utf8 = false;  // terminal shows UTF-8: code page 437 is translated
 
   // --- Limits and presentation -----------------------------------------
   int16_t inactivity_timeout = 200;  // seconds; 0 = never
@@ -48,7 +51,7 @@ struct DoorControl {
 
   // --- Kit state (read-only for the game) --------------------------------
   int16_t node = 0;
-  bool local = false;                // visit at the local console
+  bool local = false;  // visit at the local console
   bool initialised = false;
 };
 
@@ -60,6 +63,22 @@ constexpr int DOOR_EXIT_SYSOP_HANGUP = 2;
 constexpr int DOOR_EXIT_TIME_UP = 3;
 constexpr int DOOR_EXIT_INACTIVITY = 4;
 constexpr int DOOR_EXIT_DROP_TO_BBS = 5;
+
+// How a visit ends, for the sysop (exit codes of TAVR.EXE):
+//   0  the caller left the door (also every refusal and start-up failure)
+//   1  carrier lost: end of input, the line closed or reset, a read error on
+//      the terminal, or the signals SIGHUP, SIGTERM, SIGINT, SIGQUIT
+//   2  sysop hang-up: send the door SIGUSR1 (kill -USR1 <pid>)
+//   3  the caller's time ran out (the drop file's minutes, cut by
+//      MaximumDoorTime in the node configuration file)
+//   4  inactivity: no key for inactivity_timeout seconds (a warning first)
+//   5  drop to the board: send the door SIGUSR2 (kill -USR2 <pid>)
+// The kit acts on a signal within a second from any wait; the terminal is
+// restored on every one of these ends.
+
+// door_get_key's code for an escape sequence (an arrow or function key): one
+// key, and not one any menu uses. A lone Esc is 27.
+constexpr int DOOR_KEY_SEQUENCE = 0x7F;
 
 // Starts the session: node configuration file (when config_reader is set),
 // drop file, the caller's line. On failure prints "<program_name>: <message>"

@@ -14,10 +14,15 @@ class DoorLine {
   // Returns the count of bytes read (> 0), 0 on timeout, -1 when the
   // connection is gone (end of input, hang-up, reset).
   virtual int receive(char* buffer, size_t size, int timeout_ms) = 0;
+  // Drops the connection (door_exit with hang-up); a line that cannot is
+  // left as it is.
+  virtual void hang_up() {}
 };
 
 // Test seam: the line the next door_init uses instead of opening one.
-// Not owned; nullptr goes back to the real lines.
+// Not owned; nullptr goes back to the real lines. With a line handed in the
+// kit changes no terminal and asks no locale: door_control.user_utf8 stays as
+// the test set it.
 void door_use_line(DoorLine* line);
 
 // Test seam: called by door_exit (after the terminal is restored) instead of
@@ -26,4 +31,6 @@ using DoorExitHook = void (*)(int code);
 void door_set_exit_hook(DoorExitHook hook);
 
 // Test seam: forgets the session, so the next operation runs door_init again.
+// door_control goes back to its defaults; the line of door_use_line and the
+// exit hook stay.
 void door_reset_for_tests();

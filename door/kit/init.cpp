@@ -1,0 +1,147 @@
+// Start and end of the door session.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door/kit/door.h"
+#include "door/kit/kit_state.h"
+#include "door/kit/session.h"
+#include "door/kit/system.h"
+#include "platform/clock.h"
+
+DoorControl door_control;
+
+namespace {
+
+KitState state;
+DoorLine* test_line = nullptr;
+DoorExitHook exit_hook = nullptr;
+
+[[noreturn]] void fail(const char* message) {
+  kitsys::print_console(std::string(door_control.program_name) + ": " + message + "\n");
+  door_exit(0, false);
+}
+
+// Copies `text`, cut to fit `size` bytes with its terminating NUL.
+void copy_text(char* field, size_t size, const char* text) {
+  size_t n = strnlen(text, size - 1);
+  memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+void set_local_defaults() {
+  DoorControl& c = door_control;
+  c.local = true;
+  c.user_ansi = true;
+  c.user_avatar = false;
+  c.user_rip = false;
+  c.user_time_left = 60;
+  if (c.user_name[0] == '\0') copy_text(c.user_name, sizeof c.user_name, c.sysop_name);
+  if (c.user_location[0] == '\0') {
+    copy_text(c.user_location, sizeof c.user_location, c.system_name);
+  }
+}
+
+// Local play without a name: the sysop types one at the console.
+void ask_local_name() {
+  DoorControl& c = door_control;
+  door_display("Your name: ");
+  size_t length = 0;
+  for (;;) {
+    int key = door_get_key(true);
+    if (key == 13 && length > 0) break;
+    if (key == 8 && length > 0) {
+      c.user_name[--length] = '\0';
+      door_display("\b \b");
+    } else if (key >= 32 && key != DOOR_KEY_SEQUENCE && key <= 255 &&
+               length < sizeof c.user_name - 1) {
+      c.user_name[length++] = static_cast<char>(key);
+      c.user_name[length] = '\0';
+      door_put_char(static_cast<char>(key));
+    }
+  }
+  door_display("\n\r");
+}
+
+// The caller's line and what it knows of the terminal.
+void open_line(const DropInfo* info) {
+  if (test_line) {
+    state.line = test_line;
+    return;
+  }
+  state.owned = kit_open_line(info);
+  state.line = state.owned.get();
+  if (door_control.local) door_control.user_utf8 = kitsys::locale_is_utf8();
+}
+
+void change_to_door_directory() {
+  const NodeConfig* config = kit_node_config();
+  if (!config || config->door_dir.empty()) return;
+  std::string before = kitsys::current_directory();
+  if (kitsys::change_directory(config->door_dir)) state.saved_directory = before;
+}
+
+}  // namespace
+
+KitState& kit() { return state; }
+
+void kit_ensure_init() {
+  if (!door_control.initialised) door_init();
+}
+
+void door_use_line(DoorLine* line) { test_line = line; }
+
+void door_set_exit_hook(DoorExitHook hook) { exit_hook = hook; }
+
+void kit_forget_session() {
+  state.owned.reset();
+  state = KitState{};
+  door_control.initialised = false;
+}
+
+void door_reset_for_tests() {
+  kit_forget_session();
+  kit_forget_node_config();
+  kitsys::clear_signals();
+  door_control = DoorControl{};
+}
+
+void door_init() {
+  DoorControl& c = door_control;
+  if (c.initialised) return;
+  kitsys::install_signal_handlers();
+  if (c.config_reader && !c.config_reader(c, c.config_file_name)) {
+    fail("Unable to access configuration file.");
+  }
+  c.local = c.force_local;
+  DropInfo info;
+  bool have_drop = false;
+  if (!c.local && !(c.disable_flags & DIS_DROPFILE)) {
+    if (!kit_find_drop_file(info)) fail("Unable to read door information (drop) file.");
+    kit_apply_drop_info(info);
+    have_drop = true;
+  }
+  kit_apply_held_back();
+  if (c.local) set_local_defaults();
+  open_line(have_drop ? &info : nullptr);
+  int64_t now = platform::clock().monotonic_ms();
+  state.minute_mark_ms = now;
+  state.last_key_ms = now;
+  c.initialised = true;
+  if (c.local && c.user_name[0] == '\0') ask_local_name();
+  change_to_door_directory();
+}
+
+void door_exit(int code, bool hangup) {
+  if (!state.exiting) {
+    state.exiting = true;
+    kit_flush();
+    if (hangup && state.line) state.line->hang_up();
+  }
+  state.owned.reset();
+  kitsys::restore_terminal();
+  if (!state.saved_directory.empty()) kitsys::change_directory(state.saved_directory);
+  kit_forget_session();
+  if (exit_hook) exit_hook(code);
+  std::exit(code);
+}

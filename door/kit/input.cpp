@@ -1,0 +1,118 @@
+// Keys from the caller, and the line service that runs while the door waits.
+#include <algorithm>
+#include <string>
+
+#include "door/kit/door.h"
+#include "door/kit/kit_state.h"
+#include "door/kit/system.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kWaitSliceMs = 100;  // a wait looks at signals this often
+constexpr int kEscapeWaitMs = 50;  // after an Esc, how long a sequence may take
+constexpr size_t kMaxTypedAhead = 256;
+constexpr int64_t kMinuteMs = 60 * 1000;
+
+int64_t now_ms() { return platform::clock().monotonic_ms(); }
+
+int take_key() {
+  KitState& k = kit();
+  int key = k.keys.front();
+  k.keys.pop_front();
+  return key;
+}
+
+// Tells the caller why the door closes, then ends the visit.
+[[noreturn]] void end_visit(int code, const char* message) {
+  kit_send(message);
+  door_exit(code, false);
+}
+
+void count_down_time() {
+  KitState& k = kit();
+  int64_t now = now_ms();
+  while (now - k.minute_mark_ms >= kMinuteMs) {
+    k.minute_mark_ms += kMinuteMs;
+    if (door_control.user_time_left > 0) --door_control.user_time_left;
+  }
+  if (door_control.user_time_left <= 0) end_visit(DOOR_EXIT_TIME_UP, "\n\rYour time is up.\n\r");
+}
+
+void watch_inactivity() {
+  KitState& k = kit();
+  int limit = door_control.inactivity_timeout;
+  if (limit <= 0) return;
+  int64_t idle = now_ms() - k.last_key_ms;
+  if (idle >= int64_t{limit} * 1000) {
+    end_visit(DOOR_EXIT_INACTIVITY, "\n\rNo key for too long: the door closes.\n\r");
+  }
+  int warn_before = std::min(30, limit / 2);
+  if (!k.inactivity_warned && idle >= int64_t{limit - warn_before} * 1000) {
+    k.inactivity_warned = true;
+    kit_send("\a\n\rAre you still there? Press a key, or the door closes in " +
+             std::to_string(warn_before) + " seconds.\n\r");
+    kit_flush();
+  }
+}
+
+}  // namespace
+
+int kit_pump_input(int timeout_ms) {
+  KitState& k = kit();
+  if (!k.line || k.line_gone) return -1;
+  char buffer[256];
+  int n = k.line->receive(buffer, sizeof buffer, timeout_ms);
+  if (n < 0) {
+    k.line_gone = true;
+    k.decoder.timeout(k.keys);
+    return -1;
+  }
+  if (n == 0) {
+    if (timeout_ms != 0) k.decoder.timeout(k.keys);
+    return 0;
+  }
+  k.last_key_ms = now_ms();
+  k.inactivity_warned = false;
+  k.decoder.feed(buffer, static_cast<size_t>(n), k.keys);
+  // A flood of typed-ahead keys is cut, not kept without limit.
+  if (k.keys.size() > kMaxTypedAhead) k.keys.resize(kMaxTypedAhead);
+  return n;
+}
+
+void door_service() {
+  kit_ensure_init();
+  KitState& k = kit();
+  if (int code = kitsys::pending_signal_exit()) {
+    door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
+  }
+  kit_pump_input(0);
+  // Keys typed before the line closed still count (a script's piped keys).
+  if (k.line_gone && k.keys.empty()) door_exit(DOOR_EXIT_CARRIER_LOST, false);
+  count_down_time();
+  watch_inactivity();
+}
+
+void door_clear_keys() {
+  kit_ensure_init();
+  // Bounded, so a caller who keeps typing cannot hold the door here.
+  for (int i = 0; i < 64 && kit_pump_input(0) > 0; ++i) {
+  }
+  kit().keys.clear();
+}
+
+int door_get_key(bool wait) {
+  kit_ensure_init();
+  kit_flush();
+  KitState& k = kit();
+  for (;;) {
+    door_service();
+    if (!k.keys.empty()) return take_key();
+    if (k.decoder.escape_pending()) {
+      kit_pump_input(kEscapeWaitMs);
+      continue;
+    }
+    if (!wait) return 0;
+    kit_pump_input(kWaitSliceMs);
+  }
+}

@@ -1,0 +1,69 @@
+#include "door/kit/keys.h"
+
+#include "door/kit/door.h"
+
+void KeyDecoder::feed(const char* data, size_t size, std::deque<int>& keys) {
+  for (size_t i = 0; i < size; ++i) feed_byte(static_cast<unsigned char>(data[i]), keys);
+}
+
+void KeyDecoder::timeout(std::deque<int>& keys) {
+  if (state_ == State::text) return;
+  keys.push_back(state_ == State::escape ? 27 : DOOR_KEY_SEQUENCE);
+  state_ = State::text;
+}
+
+void KeyDecoder::feed_byte(unsigned char b, std::deque<int>& keys) {
+  switch (state_) {
+    case State::text:
+      text_byte(b, keys);
+      return;
+    case State::escape:
+      if (b == '[') {
+        state_ = State::csi;
+      } else if (b == 'O') {
+        state_ = State::ss3;
+      } else {
+        // Esc, then an ordinary key: two keys.
+        keys.push_back(27);
+        state_ = State::text;
+        text_byte(b, keys);
+      }
+      return;
+    case State::csi:
+      // Parameter and intermediate bytes run on; a final byte ends the
+      // sequence; anything else cuts it short and counts as itself.
+      if (b >= 0x20 && b <= 0x3F) return;
+      keys.push_back(DOOR_KEY_SEQUENCE);
+      state_ = State::text;
+      if (b < 0x40 || b > 0x7E) text_byte(b, keys);
+      return;
+    case State::ss3:
+      keys.push_back(DOOR_KEY_SEQUENCE);
+      state_ = State::text;
+      return;
+  }
+}
+
+void KeyDecoder::text_byte(unsigned char b, std::deque<int>& keys) {
+  bool follows_cr = after_cr_;
+  after_cr_ = false;
+  switch (b) {
+    case '\r':
+      keys.push_back(13);
+      after_cr_ = true;
+      return;
+    case '\n':
+      if (!follows_cr) keys.push_back(13);
+      return;
+    case '\0':
+      return;
+    case 27:
+      state_ = State::escape;
+      return;
+    case 127:
+      keys.push_back(8);
+      return;
+    default:
+      keys.push_back(b);
+  }
+}

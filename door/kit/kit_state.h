@@ -1,0 +1,41 @@
+// The kit's session: one per run, shared by the kit's own source files.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "door/kit/door.h"
+#include "door/kit/keys.h"
+#include "door/kit/line.h"
+
+struct KitState {
+  DoorLine* line = nullptr;         // the line in use (owned below, or a test's)
+  std::unique_ptr<DoorLine> owned;  // a real line the kit opened
+  bool opened_real_line = false;
+  std::string out;     // bytes composed, not yet sent
+  int attribute = -1;  // the caller's screen attribute; -1 unknown
+  KeyDecoder decoder;
+  std::deque<int> keys;        // keys typed ahead
+  bool line_gone = false;      // the line reported the connection gone
+  int64_t minute_mark_ms = 0;  // start of the minute being counted down
+  int64_t last_key_ms = 0;     // for the inactivity limit
+  bool inactivity_warned = false;
+  std::string saved_directory;  // current before DoorDir; restored at exit
+  bool exiting = false;
+};
+
+KitState& kit();
+
+// Sends the composed bytes; marks the line gone when it fails.
+void kit_flush();
+// Appends bytes to the output (flushing when the buffer is large).
+void kit_send(const std::string& bytes);
+// Reads what the line has within `timeout_ms` into the key queue: the count of
+// bytes read, 0 when none came, -1 when the line is gone.
+int kit_pump_input(int timeout_ms);
+// Runs door_init when the session has not started.
+void kit_ensure_init();
+// Forgets the session's line and buffers (door_reset_for_tests, door_exit).
+void kit_forget_session();

@@ -1,0 +1,82 @@
+// Output to the caller: composed in a buffer, encoded for the terminal, sent
+// before any wait for input, before a pause and at exit.
+#include <cstring>
+
+#include "door/kit/door.h"
+#include "door/kit/encode.h"
+#include "door/kit/kit_state.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr size_t kFlushAt = 4096;
+
+DoorTerminal terminal() { return door_terminal_kind(door_control); }
+
+// Text the game sends with codes of its own (a clear screen, RIPscrip, an
+// AVATAR form feed that resets the colour) leaves the screen's attribute
+// unknown, so the next colour is sent in full.
+void note_own_codes(const char* text, size_t size) {
+  if (memchr(text, '\x1b', size) || memchr(text, '\f', size) || memchr(text, '\x16', size)) {
+    kit().attribute = -1;
+  }
+}
+
+void show(const char* text, size_t size) {
+  kit_ensure_init();
+  note_own_codes(text, size);
+  kit_send(encode_text(text, size, door_control.user_utf8));
+}
+
+}  // namespace
+
+void kit_send(const std::string& bytes) {
+  KitState& k = kit();
+  k.out += bytes;
+  if (k.out.size() >= kFlushAt) kit_flush();
+}
+
+void kit_flush() {
+  KitState& k = kit();
+  if (k.out.empty()) return;
+  if (k.line && !k.line_gone && !k.line->send(k.out.data(), k.out.size())) k.line_gone = true;
+  k.out.clear();
+}
+
+void door_display(const char* text) {
+  if (text) show(text, strlen(text));
+}
+
+void door_put_char(char c) { show(&c, 1); }
+
+void door_repeat(char c, int count) {
+  kit_ensure_init();
+  if (count <= 0) return;
+  note_own_codes(&c, 1);
+  kit_send(encode_repeat(terminal(), door_control.user_utf8, c, count > 255 ? 255 : count));
+}
+
+void door_set_colour(int foreground, int background) {
+  door_set_attribute((foreground & 0x0F) | ((background & 0x0F) << 4));
+}
+
+void door_set_attribute(int attribute) {
+  kit_ensure_init();
+  KitState& k = kit();
+  DoorTerminal t = terminal();
+  if (t == DoorTerminal::ascii) return;
+  attribute &= 0xFF;
+  kit_send(encode_attribute(t, k.attribute, attribute));
+  k.attribute = attribute;
+}
+
+void door_clear_line() {
+  kit_ensure_init();
+  kit_send(encode_clear_line(terminal()));
+}
+
+void door_sleep(int milliseconds) {
+  kit_ensure_init();
+  kit_flush();
+  platform::clock().sleep_ms(milliseconds);
+}

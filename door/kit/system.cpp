@@ -1,0 +1,202 @@
+#include "door/kit/system.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "door/kit/door.h"
+#include "door/kit/telnet.h"
+
+namespace kitsys {
+namespace {
+
+volatile sig_atomic_t hangup_seen = 0;
+volatile sig_atomic_t sysop_hangup_seen = 0;
+volatile sig_atomic_t drop_seen = 0;
+
+extern "C" void on_signal(int sig) {
+  if (sig == SIGUSR1) {
+    sysop_hangup_seen = 1;
+  } else if (sig == SIGUSR2) {
+    drop_seen = 1;
+  } else {
+    hangup_seen = 1;
+  }
+}
+
+// The terminal mode before raw mode, for every way out.
+struct SavedMode {
+  bool saved = false;
+  int fd = -1;
+  termios mode{};
+};
+SavedMode saved_mode;
+
+void restore_at_exit() { restore_terminal(); }
+
+void make_raw(int fd) {
+  if (saved_mode.saved || !isatty(fd)) return;
+  termios mode{};
+  if (tcgetattr(fd, &mode) != 0) return;
+  saved_mode = {true, fd, mode};
+  static bool registered = false;
+  if (!registered) registered = std::atexit(restore_at_exit) == 0;
+  cfmakeraw(&mode);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &mode);
+}
+
+// Waits until `fd` is ready; 1 ready, 0 timeout or a signal, -1 error.
+int wait_fd(int fd, short events, int timeout_ms) {
+  pollfd p{fd, events, 0};
+  int r = poll(&p, 1, timeout_ms);
+  if (r < 0) return errno == EINTR ? 0 : -1;
+  if (r == 0) return 0;
+  return 1;
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      if (hangup_seen) return false;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A slow line: wait until it takes more, giving up once hung up.
+      if (wait_fd(fd, POLLOUT, 1000) < 0 || hangup_seen) return false;
+      continue;
+    }
+    return false;  // EPIPE, ECONNRESET, EIO: the caller is gone
+  }
+  return true;
+}
+
+// Reads what is there within `timeout_ms`: > 0 bytes, 0 nothing (or a
+// signal), -1 the connection is gone (end of input, EIO, reset).
+int read_fd(int fd, char* buffer, size_t size, int timeout_ms) {
+  int ready = wait_fd(fd, POLLIN, timeout_ms);
+  if (ready <= 0) return ready;
+  ssize_t n = read(fd, buffer, size);
+  if (n > 0) return static_cast<int>(n);
+  if (n == 0) return -1;
+  return (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+}
+
+class StandardLine : public DoorLine {
+ public:
+  StandardLine() { make_raw(STDIN_FILENO); }
+  ~StandardLine() override { restore_terminal(); }
+  bool send(const char* data, size_t size) override { return write_all(STDOUT_FILENO, data, size); }
+  int receive(char* buffer, size_t size, int timeout_ms) override {
+    return read_fd(STDIN_FILENO, buffer, size, timeout_ms);
+  }
+};
+
+class SocketLine : public DoorLine {
+ public:
+  SocketLine(int fd, bool telnet) : fd_(fd), telnet_(telnet), filter_(telnet) {}
+  bool send(const char* data, size_t size) override {
+    if (!telnet_) return write_all(fd_, data, size);
+    std::string escaped = TelnetFilter::escape_output(data, size);
+    return write_all(fd_, escaped.data(), escaped.size());
+  }
+  int receive(char* buffer, size_t size, int timeout_ms) override {
+    char raw[512];
+    int n = read_fd(fd_, raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
+    if (n <= 0) return n;
+    std::string keys, replies;
+    filter_.feed(raw, static_cast<size_t>(n), keys, replies);
+    if (!replies.empty() && !write_all(fd_, replies.data(), replies.size())) return -1;
+    keys.copy(buffer, keys.size());  // never more than was read
+    return static_cast<int>(keys.size());
+  }
+  void hang_up() override { shutdown(fd_, SHUT_RDWR); }
+
+ private:
+  int fd_;
+  bool telnet_;
+  TelnetFilter filter_;
+};
+
+}  // namespace
+
+int pending_signal_exit() {
+  if (hangup_seen) return DOOR_EXIT_CARRIER_LOST;
+  if (sysop_hangup_seen) return DOOR_EXIT_SYSOP_HANGUP;
+  if (drop_seen) return DOOR_EXIT_DROP_TO_BBS;
+  return 0;
+}
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait in poll() ends at once
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2}) {
+    sigaction(sig, &action, nullptr);
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void clear_signals() {
+  hangup_seen = 0;
+  sysop_hangup_seen = 0;
+  drop_seen = 0;
+}
+
+std::unique_ptr<DoorLine> open_standard_line() { return std::make_unique<StandardLine>(); }
+
+bool is_socket(int fd) {
+  struct stat st {};
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+std::unique_ptr<DoorLine> open_socket_line(int fd, bool telnet) {
+  return std::make_unique<SocketLine>(fd, telnet);
+}
+
+void restore_terminal() {
+  if (!saved_mode.saved) return;
+  tcsetattr(saved_mode.fd, TCSANOW, &saved_mode.mode);
+  saved_mode.saved = false;
+}
+
+bool locale_is_utf8() {
+  const char* was = setlocale(LC_CTYPE, nullptr);
+  std::string previous = was ? was : "C";
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  }
+  setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+std::string current_directory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+bool change_directory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+void print_console(const std::string& text) { write_all(STDOUT_FILENO, text.data(), text.size()); }
+
+}  // namespace kitsys

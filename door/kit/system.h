@@ -1,0 +1,46 @@
+// The kit's operating-system layer: the real lines (a terminal or a pipe on
+// standard input/output, an inherited socket), the terminal's raw mode,
+// signals, the locale and the current directory. Everything above this file
+// talks to a DoorLine and to these few calls only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "door/kit/line.h"
+
+namespace kitsys {
+
+// What the signals asked for since the last call, most urgent first:
+// DOOR_EXIT_CARRIER_LOST (SIGHUP, SIGTERM, SIGINT, SIGQUIT),
+// DOOR_EXIT_SYSOP_HANGUP (SIGUSR1), DOOR_EXIT_DROP_TO_BBS (SIGUSR2); 0: none.
+int pending_signal_exit();
+// Installs the handlers (they only set flags) and ignores SIGPIPE.
+void install_signal_handlers();
+// Forgets signals seen so far (tests).
+void clear_signals();
+
+// Standard input and output as the caller's line. When standard input is a
+// terminal it is switched to raw mode and restored when the line is destroyed,
+// at exit and on the signals above (via the kit's way out). Input that is not
+// a terminal (keys piped from a script) is read as it comes.
+std::unique_ptr<DoorLine> open_standard_line();
+// True when `fd` is an open socket.
+bool is_socket(int fd);
+// An inherited socket. Telnet commands in input are always taken out;
+// with `telnet` 0xFF is doubled on output and negotiations are answered.
+std::unique_ptr<DoorLine> open_socket_line(int fd, bool telnet);
+// Puts back the terminal mode the program started with (idempotent).
+void restore_terminal();
+
+// The locale's character set is UTF-8 (LANG, LC_ALL, LC_CTYPE).
+bool locale_is_utf8();
+
+// The current directory, "" when it cannot be read.
+std::string current_directory();
+bool change_directory(const std::string& path);
+
+// Writes to standard output at once (the local console before the session).
+void print_console(const std::string& text);
+
+}  // namespace kitsys

@@ -1,0 +1,92 @@
+#include "door/kit/telnet.h"
+
+namespace {
+
+constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251;
+constexpr unsigned char SB = 250, SE = 240;
+constexpr unsigned char OPT_ECHO = 1, OPT_SGA = 3;
+
+void send3(std::string& out, unsigned char verb, unsigned char option) {
+  out += static_cast<char>(IAC);
+  out += static_cast<char>(verb);
+  out += static_cast<char>(option);
+}
+
+}  // namespace
+
+TelnetFilter::TelnetFilter(bool answer) : answer_(answer) {
+  local_on_.set(OPT_ECHO);
+  local_on_.set(OPT_SGA);
+  remote_on_.set(OPT_SGA);
+}
+
+void TelnetFilter::feed(const char* data, size_t size, std::string& keys, std::string& replies) {
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char b = static_cast<unsigned char>(data[i]);
+    switch (state_) {
+      case State::data:
+        if (b == IAC) {
+          state_ = State::command;
+        } else {
+          keys += static_cast<char>(b);
+        }
+        break;
+      case State::command:
+        state_ = State::data;
+        if (b == IAC) {
+          keys += static_cast<char>(IAC);
+        } else if (b >= WILL) {
+          verb_ = b;
+          state_ = State::option;
+        } else if (b == SB) {
+          state_ = State::sub;
+        }
+        break;  // other commands (NOP, GA, AYT...) carry nothing for the game
+      case State::option:
+        negotiate(verb_, b, replies);
+        state_ = State::data;
+        break;
+      case State::sub:
+        if (b == IAC) state_ = State::sub_command;
+        break;
+      case State::sub_command:
+        // IAC SE ends it; IAC IAC is a data byte inside it.
+        state_ = b == SE ? State::data : State::sub;
+        break;
+    }
+  }
+}
+
+void TelnetFilter::negotiate(unsigned char verb, unsigned char option, std::string& replies) {
+  if (!answer_) return;
+  switch (verb) {
+    case DO:  // asks this end to take the option on: refused unless in force
+      if (!local_on_[option]) send3(replies, WONT, option);
+      break;
+    case DONT:  // a switch-off is always agreed
+      if (local_on_[option]) {
+        local_on_.reset(option);
+        send3(replies, WONT, option);
+      }
+      break;
+    case WILL:
+      if (!remote_on_[option]) send3(replies, DONT, option);
+      break;
+    case WONT:
+      if (remote_on_[option]) {
+        remote_on_.reset(option);
+        send3(replies, DONT, option);
+      }
+      break;
+  }
+}
+
+std::string TelnetFilter::escape_output(const char* data, size_t size) {
+  std::string out;
+  out.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    out += data[i];
+    if (static_cast<unsigned char>(data[i]) == IAC) out += static_cast<char>(IAC);
+  }
+  return out;
+}

@@ -1,0 +1,37 @@
+// The telnet protocol on an inherited socket.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <string>
+
+// Separates the caller's keys from telnet commands, across reads: IAC IAC is
+// one 0xFF byte; IAC with a command byte, an option negotiation
+// (WILL/WONT/DO/DONT x) or a subnegotiation (IAC SB ... IAC SE) is dropped.
+//
+// With `answer` set (the socket is known to carry telnet) negotiations are
+// answered: the door takes on no new option and lets the caller's terminal
+// take on none, and a request that only confirms what is in force gets no
+// answer (so two telnet ends never argue in a loop). In force at the start:
+// the board has put the caller in character mode, so this end echoes and
+// suppresses go-ahead, and the caller's end suppresses go-ahead.
+class TelnetFilter {
+ public:
+  explicit TelnetFilter(bool answer);
+  // Appends the caller's data bytes of `data` to `keys` and any answers to
+  // send back to `replies`.
+  void feed(const char* data, size_t size, std::string& keys, std::string& replies);
+
+  // 0xFF doubled, as telnet sends a data byte 0xFF.
+  static std::string escape_output(const char* data, size_t size);
+
+ private:
+  enum class State { data, command, option, sub, sub_command };
+  void negotiate(unsigned char verb, unsigned char option, std::string& replies);
+
+  bool answer_;
+  State state_ = State::data;
+  unsigned char verb_ = 0;
+  std::bitset<256> local_on_;   // options this end has in force
+  std::bitset<256> remote_on_;  // options the caller's end has in force
+};

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "door/kit/keys.h"
+#include "door/kit/telnet.h"
+#include "tests/kit/kit_fixture.h"
+
+namespace {
+
+constexpr int SEQ = DOOR_KEY_SEQUENCE;
+
+// Feeds each read in turn, then lets a pending Esc time out.
+std::vector<int> decode(const std::vector<std::string>& reads) {
+  KeyDecoder decoder;
+  std::deque<int> keys;
+  for (const std::string& r : reads) decoder.feed(r.data(), r.size(), keys);
+  decoder.timeout(keys);
+  return {keys.begin(), keys.end()};
+}
+
+TEST(KeyDecoder, OneKeyPerKeyPress) {
+  struct Case {
+    std::vector<std::string> reads;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {{"g\r\ng"}, {'g', 13, 'g'}},
+      {{"g\r", "\ng"}, {'g', 13, 'g'}},  // CR LF split across reads
+      {{std::string("\r\0", 2)}, {13}},  // CR NUL from a telnet client
+      {{"\r", std::string("\0", 1)}, {13}},
+      {{"\r\r"}, {13, 13}},
+      {{"\n\n"}, {13, 13}},  // a cooked terminal's CR became LF
+      {{"\x7F\b"}, {8, 8}},
+      {{"\x1b[A", "x"}, {SEQ, 'x'}},   // arrow key
+      {{"\x1b[", "1;5", "D"}, {SEQ}},  // split across reads
+      {{"\x1bOP"}, {SEQ}},             // F1 as ESC O x
+      {{"\x1b[15~q"}, {SEQ, 'q'}},
+      {{"\x1b"}, {27}},  // a lone Esc once nothing follows
+      {{"\x1bq"}, {27, 'q'}},
+      {{"\x1b[12\r"}, {SEQ, 13}},  // a broken sequence gives way to Enter
+      {{"\xE9"}, {0xE9}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& r : c.reads) shown += "[" + r + "]";
+    EXPECT_EQ(decode(c.reads), c.keys) << shown;
+  }
+}
+
+struct TelnetResult {
+  std::string keys, replies;
+};
+
+TelnetResult telnet(bool answer, const std::vector<std::string>& reads) {
+  TelnetFilter filter(answer);
+  TelnetResult r;
+  for (const std::string& read : reads) filter.feed(read.data(), read.size(), r.keys, r.replies);
+  return r;
+}
+
+TEST(Telnet, CommandsAreTakenOutAcrossReads) {
+  // IAC IAC, a negotiation split after IAC, a subnegotiation split in two.
+  TelnetResult r = telnet(false, {"a\xFF\xFF"
+                                  "b\xFF",
+                                  "\xFB\x18"
+                                  "c\xFF\xFA\x1F\x00",
+                                  "\x50\xFF\xFF\xFF\xF0"
+                                  "d\xFF\xF1"
+                                  "e"});
+  EXPECT_EQ(r.keys,
+            "a\xFF"
+            "bcde");
+  EXPECT_EQ(r.replies, "") << "unanswered without the Telnet keyword";
+}
+
+TEST(Telnet, OptionsAreRefusedAndConfirmationsLeftUnanswered) {
+  TelnetResult r = telnet(true, {"\xFF\xFB\x1F",    // WILL NAWS -> DONT NAWS
+                                 "\xFF\xFD\x18",    // DO TTYPE -> WONT TTYPE
+                                 "\xFF\xFD\x01",    // DO ECHO: in force already
+                                 "\xFF\xFB\x03",    // WILL SGA: in force already
+                                 "\xFF\xFC\x1F",    // WONT NAWS: confirms
+                                 "\xFF\xFE\x01",    // DONT ECHO -> WONT ECHO (agreed)
+                                 "\xFF\xFE\x01"});  // again: no answer
+  EXPECT_EQ(r.replies, "\xFF\xFE\x1F\xFF\xFC\x18\xFF\xFC\x01");
+  EXPECT_EQ(TelnetFilter::escape_output("a\xFF"
+                                        "b",
+                                        3),
+            "a\xFF\xFF"
+            "b");
+}
+
+using KitInput = KitTest;
+
+TEST_F(KitInput, KeysComeOneAtATimeAndTypedAheadKeysCanBeDropped) {
+  start();
+  line.input = "o\r\nq";
+  EXPECT_EQ(door_get_key(true), 'o');
+  EXPECT_EQ(door_get_key(true), 13);
+  EXPECT_EQ(door_get_key(false), 'q');
+  EXPECT_EQ(door_get_key(false), 0);
+  line.input = "\x1b[B";
+  EXPECT_EQ(door_get_key(true), SEQ);
+  line.input = "\x1b";
+  EXPECT_EQ(door_get_key(true), 27);
+  line.input = "xyz";
+  door_clear_keys();
+  EXPECT_EQ(door_get_key(false), 0);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// A kit session on a fake line and a fake clock, for the kit's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "door/kit/door.h"
+#include "door/kit/fake_line.h"
+#include "platform/clock.h"
+
+// door_exit's hook throws this, so a test sees the exit code.
+struct KitExit {
+  int code;
+};
+
+class FakeClock : public platform::Clock {
+ public:
+  int64_t wall_seconds() override { return 1'800'000'000 + now / 1000; }
+  int64_t monotonic_ms() override { return now; }
+  void sleep_ms(int ms) override { now += ms; }
+  int64_t now = 1'000'000;
+};
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    door_reset_for_tests();
+    platform::set_clock(&clock);
+    door_use_line(&line);
+    door_set_exit_hook([](int code) { throw KitExit{code}; });
+    door_control.force_local = true;
+    strcpy(door_control.user_name, "Rex");
+    strcpy(door_control.program_name, "TAVR");
+  }
+  void TearDown() override {
+    door_reset_for_tests();
+    door_use_line(nullptr);
+    door_set_exit_hook(nullptr);
+    platform::set_clock(nullptr);
+  }
+  // Starts the session and forgets what door_init sent.
+  void start() {
+    door_init();
+    door_get_key(false);  // flushes
+    line.sent.clear();
+  }
+  // The exit code of `run`, or -1 when it returned.
+  template <typename F>
+  int exit_code_of(F run) {
+    try {
+      run();
+    } catch (const KitExit& e) {
+      return e.code;
+    }
+    return -1;
+  }
+
+  FakeLine line;
+  FakeClock clock;
+};
