@@ -1,0 +1,91 @@
+#include "tests/session/fixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "door/hostlink/award.h"
+#include "door/hostlink/state.h"
+#include "door/kit/door.h"
+#include "door/kit/line.h"
+
+void SessionTest::SetUp() {
+  std::random_device random;
+  for (;;) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     ("tavr-session-" + std::to_string(random()) + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      dir = candidate.string() + "/";
+      break;
+    }
+  }
+  platform::set_clock(&clock);
+  door_reset_for_tests();
+  door_use_line(&line);
+  session = SessionState{};
+  session.program_directory = dir;
+  session.host_directory = dir;
+  session.ledger_path = dir + "TAVR.DAT";
+  session.news_enabled = 0;
+  note_heading_reset_for_tests();
+}
+
+void SessionTest::TearDown() {
+  door_reset_for_tests();
+  door_use_line(nullptr);
+  platform::set_clock(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+void SessionTest::start_kit(const std::string& keys) {
+  door_control.force_local = true;
+  door_control.disable_flags |= DIS_DROPFILE;
+  std::snprintf(door_control.user_name, sizeof door_control.user_name, "%s", "Sam");
+  std::snprintf(door_control.program_name, sizeof door_control.program_name, "%s",
+                "Grumbleby's BAR & GRILL v.2.00");
+  door_init();
+  door_control.user_ansi = true;
+  door_control.user_avatar = false;
+  door_control.user_rip = false;
+  door_control.user_utf8 = false;
+  door_control.inactivity_timeout = 0;
+  door_control.colour_delimiter = '~';
+  clear_screen();
+  line.input = keys;
+  line.hung_up = false;
+  line.on_idle = [this](int) { line.hung_up = true; };  // out of keys: the caller hangs up
+}
+
+void SessionTest::write_info(int level, long bones, int fleas, int staff) {
+  std::string info = "7\r\n" + std::to_string(level) + "\r\n" + std::to_string(staff) +
+                     "\r\n`$Biscuit\r\nSam\r\n0\r\n" + std::to_string(bones) + "\r\n";
+  for (int line_number = 8; line_number <= 21; ++line_number) info += "0\r\n";
+  info += std::to_string(fleas) + "\r\n";
+  write_file("INFO.0", info);
+}
+
+std::string SessionTest::plain(const std::string& sent) {
+  std::string out;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i] != '\x1b') {
+      out.push_back(sent[i]);
+      continue;
+    }
+    if (i + 1 < sent.size() && sent[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < sent.size() && !(sent[end] >= '@' && sent[end] <= '~')) ++end;
+      i = end;
+    }
+  }
+  return out;
+}
+
+void SessionTest::write_file(const std::string& name, const std::string& bytes) const {
+  std::ofstream(dir + name, std::ios::binary) << bytes;
+}
+
+std::string SessionTest::read_file(const std::string& name) const {
+  std::ifstream in(dir + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
