@@ -101,6 +101,30 @@ TEST_F(DropSearchTest, DirectoriesInOrderFirstHolderWins) {
   EXPECT_EQ(found(config, 1), "(none)");
 }
 
+TEST_F(DropSearchTest, ExitInfoTakesTheMinutesOfTheDorinfoWrittenWithIt) {
+  std::string bytes(903, '\0');
+  bytes[241] = 3;
+  bytes.replace(242, 3, "ANN");
+  bytes[435] = 120;  // TimeLimit: the level's limit per call on some boards
+  struct Case {
+    int dorinfo_later_by;  // seconds; an old DORINFO1.DEF is from another call
+    int minutes;
+  };
+  for (const Case& c : {Case{0, 45}, Case{-3600, 120}}) {
+    SCOPED_TRACE(c.dorinfo_later_by);
+    set_mtime(write("n/EXITINFO.BBS", bytes), kNoon);
+    set_mtime(write("n/DORINFO1.DEF",
+                    "B\r\nS\r\nS\r\nCOM1\r\n2400\r\n0\r\nANN\r\n\r\n\r\n1\r\n5\r\n45\r\n"),
+              kNoon + c.dorinfo_later_by);
+    NodeConfig config;
+    config.bbs_dir = path("n");
+    DropInfo info;
+    ASSERT_TRUE(find_drop_file(config, 1, info));
+    EXPECT_EQ(info.kind, "EXITINFO.BBS");
+    EXPECT_EQ(info.minutes_left, c.minutes);
+  }
+}
+
 TEST(DropNames, DorinfoNamingAndKinds) {
   using namespace kitfiles;
   const std::pair<int, const char*> names[] = {{1, "DORINFO1.DEF"},  {9, "DORINFO9.DEF"},

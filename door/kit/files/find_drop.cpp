@@ -8,6 +8,7 @@
 #include "door/kit/files/search.h"
 #include "door/kit/files/values.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace kitfiles {
 
@@ -63,6 +64,23 @@ bool pick_in_directory(const std::string& dir, int node, std::string& path, Drop
     pick_is_own_dorinfo = c.kind == DropKind::dorinfo && !c.dorinfo1_fallback;
   }
   return have;
+}
+
+// Boards that leave EXITINFO.BBS write DORINFOn.DEF beside it on the same
+// call, and its minutes are the caller's time left; EXITINFO's TimeLimit may
+// be the level's limit per call instead. A companion no older than the
+// EXITINFO.BBS (within the 10-unit stamp margin) gives the minutes.
+void take_companion_minutes(int node, DropInfo& info) {
+  std::string dir = platform::directory_part(info.path);
+  int64_t exitinfo_stamp = dos_stamp(info.path);
+  for (const std::string& name : {dorinfo_name(node), std::string("DORINFO1.DEF")}) {
+    std::string path = join_path(dir, name);
+    if (!is_readable_file(path) || dos_stamp(path) < exitinfo_stamp - 10) continue;
+    DropInfo companion;
+    if (!read_drop_file(path, DropKind::dorinfo, companion)) continue;
+    info.minutes_left = companion.minutes_left;
+    return;
+  }
 }
 
 }  // namespace
@@ -156,6 +174,7 @@ bool find_drop_file(const NodeConfig& config, int16_t node, DropInfo& info) {
   if (!picked) return false;
   info = DropInfo{};
   if (!read_drop_file(path, kind, info)) return false;
+  if (kind == DropKind::exitinfo) take_companion_minutes(node, info);
   if (kind == DropKind::dorinfo) {
     // DORINFO1.DEF is written for every node by many boards: it names node 1 only on node 1.
     int16_t named = dorinfo_node(info.path);
