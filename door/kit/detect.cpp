@@ -1,4 +1,122 @@
+// What the caller's terminal can show, settled once at the start of a visit.
+//
+// Remote callers get a short probe: the RIPscrip query, then a cursor report
+// before and after a zero-width no-break space in UTF-8 (EF BB BF). A terminal
+// that shows UTF-8 does not move the cursor for it; a code page 437 terminal
+// shows three characters, and so does a board that converts code page 437 to
+// UTF-8 itself, so nothing is converted twice.
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "door/kit/door.h"
 #include "door/kit/kit_state.h"
+#include "door/kit/system.h"
+#include "platform/clock.h"
 
-void door_detect_terminal(int /*flags*/) { kit_ensure_init(); }
+namespace {
+
+constexpr int kProbeTimeoutMs = 2000;
+constexpr const char kProbe[] = "\x1b[!\x1b[6n\xEF\xBB\xBF\x1b[6n";
+constexpr const char kRipAnswer[] = "RIPSCRIP";
+constexpr size_t kRipAnswerSize = 14;  // "RIPSCRIP" and six version digits
+
+struct CursorReport {
+  int row, column;
+};
+
+struct ProbeAnswer {
+  std::vector<CursorReport> reports;
+  bool rip = false;
+  std::string keys;  // what the caller typed meanwhile
+};
+
+// Reads "ESC [ row ; column R" at `at`; the index after it, or `at` when the
+// bytes there are not a cursor report.
+size_t read_report(const std::string& in, size_t at, CursorReport& report) {
+  if (in.compare(at, 2, "\x1b[") != 0) return at;
+  size_t i = at + 2;
+  int numbers[2] = {0, 0};
+  for (int n = 0; n < 2; ++n) {
+    size_t digits = i;
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && i - digits < 5) {
+      numbers[n] = numbers[n] * 10 + (in[i++] - '0');
+    }
+    if (i == digits || i >= in.size() || in[i] != (n == 0 ? ';' : 'R')) return at;
+    ++i;
+  }
+  report = {numbers[0], numbers[1]};
+  return i;
+}
+
+ProbeAnswer parse_answer(const std::string& in) {
+  ProbeAnswer answer;
+  size_t i = 0;
+  while (i < in.size()) {
+    CursorReport report{};
+    size_t next = read_report(in, i, report);
+    if (next != i) {
+      answer.reports.push_back(report);
+      i = next;
+    } else if (in.compare(i, 8, kRipAnswer) == 0) {
+      answer.rip = true;
+      i += in.size() - i < kRipAnswerSize ? in.size() - i : kRipAnswerSize;
+    } else {
+      answer.keys += in[i++];
+    }
+  }
+  return answer;
+}
+
+// Reads the terminal's answers until both cursor reports came or the time
+// is up; a caller who never answers costs about two seconds.
+std::string collect_answer() {
+  KitState& k = kit();
+  std::string in;
+  int64_t deadline = platform::clock().monotonic_ms() + kProbeTimeoutMs;
+  while (parse_answer(in).reports.size() < 2 && k.line && !k.line_gone) {
+    int64_t left = deadline - platform::clock().monotonic_ms();
+    if (left <= 0) break;
+    char buffer[128];
+    int n = k.line->receive(buffer, sizeof buffer, static_cast<int>(left));
+    if (n < 0) k.line_gone = true;
+    if (n <= 0) break;
+    in.append(buffer, static_cast<size_t>(n));
+    if (in.size() > 1024) break;  // a flood is no answer
+  }
+  return in;
+}
+
+void probe_remote_terminal() {
+  kit_send(std::string(kProbe, sizeof kProbe - 1));
+  kit_flush();
+  ProbeAnswer answer = parse_answer(collect_answer());
+  KitState& k = kit();
+  k.decoder.feed(answer.keys.data(), answer.keys.size(), k.keys);
+  if (answer.rip) door_control.user_rip = true;
+  if (answer.reports.empty()) return;
+  door_control.user_ansi = true;  // it answered a cursor report
+  if (answer.reports.size() < 2) return;
+  const CursorReport& before = answer.reports[0];
+  const CursorReport& after = answer.reports[1];
+  int moved = after.row == before.row ? after.column - before.column : 3;
+  if (moved < 3) {
+    door_control.user_utf8 = true;
+  }
+  if (moved > 0 && moved <= 3) {
+    // Wipe the characters a code page 437 terminal showed for the probe.
+    std::string back(moved, '\b');
+    kit_send(back + std::string(moved, ' ') + back);
+  }
+}
+
+}  // namespace
+
+void door_detect_terminal(int /*flags*/) {
+  kit_ensure_init();
+  if (door_control.local) {
+    door_control.user_ansi = true;  // local play: the locale decided UTF-8 at door_init
+    return;
+  }
+  probe_remote_terminal();
+}

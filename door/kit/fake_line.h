@@ -8,10 +8,11 @@
 
 class FakeLine : public DoorLine {
  public:
-  std::string sent;      // every byte the kit sent
-  std::string input;     // bytes still to be received
-  bool hung_up = false;  // once input runs out: -1 instead of a timeout
-  bool dropped = false;  // the kit called hang_up()
+  std::string sent;            // every byte the kit sent
+  std::string input;           // bytes still to be received
+  bool hung_up = false;        // once input runs out: -1 instead of a timeout
+  bool dropped = false;        // the kit called hang_up()
+  bool buffer_output = false;  // true: the kit buffers output as for a real line
   // Called with the timeout when the kit waits and no input is queued; a test
   // moves its fake clock here (or queues more input) instead of sleeping.
   std::function<void(int timeout_ms)> on_idle;
@@ -30,4 +31,5 @@ class FakeLine : public DoorLine {
     return static_cast<int>(n);
   }
   void hang_up() override { dropped = true; }
+  bool buffered() const override { return buffer_output; }
 };

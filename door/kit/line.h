@@ -17,6 +17,11 @@ class DoorLine {
   // Drops the connection (door_exit with hang-up); a line that cannot is
   // left as it is.
   virtual void hang_up() {}
+  // True when the kit should gather output and send it in one write before
+  // it waits for input, before a pause, at exit (and whenever 4 KB wait).
+  // The kit's real lines say so; a line that says not (a test's line) gets
+  // every piece of output as the kit composes it.
+  virtual bool buffered() const { return false; }
 };
 
 // Test seam: the line the next door_init uses instead of opening one.

@@ -33,7 +33,7 @@ void show(const char* text, size_t size) {
 void kit_send(const std::string& bytes) {
   KitState& k = kit();
   k.out += bytes;
-  if (k.out.size() >= kFlushAt) kit_flush();
+  if (k.out.size() >= kFlushAt || (k.line && !k.line->buffered())) kit_flush();
 }
 
 void kit_flush() {

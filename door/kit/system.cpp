@@ -107,6 +107,7 @@ class StandardLine : public DoorLine {
   int receive(char* buffer, size_t size, int timeout_ms) override {
     return read_fd(STDIN_FILENO, buffer, size, timeout_ms);
   }
+  bool buffered() const override { return true; }
 };
 
 class SocketLine : public DoorLine {
@@ -128,6 +129,7 @@ class SocketLine : public DoorLine {
     return static_cast<int>(keys.size());
   }
   void hang_up() override { shutdown(fd_, SHUT_RDWR); }
+  bool buffered() const override { return true; }
 
  private:
   int fd_;
