@@ -97,12 +97,15 @@ TEST_F(BadInputTest, ExitInfoNameLengthByteBeyondItsField) {
 }
 
 TEST_F(BadInputTest, ConfigurationFileOfJunkReadsWithoutHarm) {
-  std::string junk = binary_junk(20000) + "\r\nCustomFileName " + std::string(400, 'c') +
-                     "\r\nCustomFileLine UserName\r\nChatUserColour " + std::string(5000, 'b');
+  std::string junk = binary_junk(20000);
+  for (char& c : junk)
+    if (c == '\x1A') c = 'z';  // Ctrl-Z would end the text file here
+  junk += "\r\nCustomFileName " + std::string(400, 'c') + "\r\nCustomFileLine UserName\r\n" +
+          "ChatUserColour " + std::string(5000, 'b') + "\r\nNode 6\r\n";
   NodeConfig config;
   EXPECT_TRUE(read_node_config(write("PWL1.CFG", junk), true, config));
   EXPECT_FALSE(config.custom.found);
-  EXPECT_LE(config.bbs_dir.size(), 59u);
+  EXPECT_EQ(config.node, 6);  // the lines after the junk still count
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ class NodeConfigTest : public KitFilesTest {
 };
 
 TEST_F(NodeConfigTest, LinesAndTheirEffect) {
+  const std::string long_path =
+      "/home/sysop/boards/synchronet/node-directories/node12/" + std::string(40, 'd');
   const std::string long_comment = "; " + std::string(254, 'x') + "LocalMode\r\n";
   const LineCase cases[] = {
       {"bbsdir      C:\\BBS\\NODE1      ; where the board writes DOOR.SYS\r\n", kSunday,
@@ -92,6 +94,8 @@ TEST_F(NodeConfigTest, LinesAndTheirEffect) {
          EXPECT_TRUE(c.local_mode);
          EXPECT_TRUE(c.no_fossil);
        }},
+      {"BBSDir " + long_path + "\r\n", kSunday,  // a Linux path beyond DOS's 59 characters
+       [&](const NodeConfig& c) { EXPECT_EQ(c.bbs_dir, long_path); }},
       {"SysopName " + std::string(60, 'S') + "\r\n", kSunday,
        [](const NodeConfig& c) { EXPECT_EQ(c.sysop_name, std::string(39, 'S')); }},
       // The rest of a line over 256 characters is skipped, not read as a line.

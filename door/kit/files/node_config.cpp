@@ -8,6 +8,10 @@ namespace {
 
 constexpr size_t kKeywordWidth = 32;
 
+// Paths are kept whole: the DOS widths (59 for BBSDir, 79 for the others)
+// would cut an ordinary Linux board's node directory and send the search
+// astray. The line's own limit of 256 characters still holds.
+
 // The keywords, in the kit's table order, and one of our own (Telnet) at the end.
 enum Keyword {
   kNode,
@@ -145,7 +149,7 @@ void set_paging_hours(std::string_view value, NodeConfig& config) {
 // DoorDir keeps a trailing separator only on a root ("/", "C:\") or a
 // one-character value.
 std::string door_dir_of(std::string_view value) {
-  std::string dir = cut(value, 79);
+  std::string dir(value);
   bool root = dir.size() <= 1 || (dir.size() == 3 && dir[1] == ':');
   if (!root && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
   return dir;
@@ -195,13 +199,13 @@ void apply_config_keyword(std::string_view keyword, std::string_view value, Conf
       c.node = number(value);
       break;
     case kBBSDir:
-      c.bbs_dir = cut(value, 59);
+      c.bbs_dir = std::string(value);
       break;
     case kDoorDir:
       c.door_dir = door_dir_of(value);
       break;
     case kLogFileName:
-      c.log_file_name = cut(value, 79);
+      c.log_file_name = std::string(value);
       break;
     case kDisableLogging:
       c.disable_logging = true;
@@ -228,7 +232,7 @@ void apply_config_keyword(std::string_view keyword, std::string_view value, Conf
       c.swapping_disable = true;
       break;
     case kSwappingDir:
-      c.swapping_dir = cut(value, 79);
+      c.swapping_dir = std::string(value);
       break;
     case kSwappingNoEMS:
       c.swapping_no_ems = true;
