@@ -59,10 +59,14 @@ std::string partial_tail(size_t bytes, const char* what) {
 
 std::string switch_words(int16_t kind) {
   switch (kind) {
-    case 8: return "rabies off";
-    case 9: return "rabies on";
-    case 10: return "in heat off";
-    default: return "in heat on";
+    case 8:
+      return "rabies off";
+    case 9:
+      return "rabies on";
+    case 10:
+      return "in heat off";
+    default:
+      return "in heat on";
   }
 }
 

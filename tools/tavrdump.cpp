@@ -54,8 +54,10 @@ bool read_whole(const std::string& path, std::string& bytes) {
 bool show(const std::string& path, Kind kind, bool plain) {
   if (kind == Kind::guess) kind = kind_from_name(path);
   if (kind == Kind::guess) {
-    std::fprintf(stderr, "tavrdump: %s: not a note file, ledger or news file "
-                 "(name it with --note, --ledger or --news)\n", path.c_str());
+    std::fprintf(stderr,
+                 "tavrdump: %s: not a note file, ledger or news file "
+                 "(name it with --note, --ledger or --news)\n",
+                 path.c_str());
     return false;
   }
   std::string bytes;
@@ -66,7 +68,8 @@ bool show(const std::string& path, Kind kind, bool plain) {
   std::string text = path + ": ";
   if (kind == Kind::note) text += dump_notes(bytes, plain);
   if (kind == Kind::ledger) text += dump_ledger(bytes);
-  if (kind == Kind::news) text += std::to_string(bytes.size()) + " bytes\n" + dump_news(bytes, plain);
+  if (kind == Kind::news)
+    text += std::to_string(bytes.size()) + " bytes\n" + dump_news(bytes, plain);
   std::fputs(text.c_str(), stdout);
   return true;
 }
@@ -85,9 +88,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--plain") continue;
-    if (arg == "--note") kind = Kind::note;
-    else if (arg == "--ledger") kind = Kind::ledger;
-    else if (arg == "--news") kind = Kind::news;
+    if (arg == "--note")
+      kind = Kind::note;
+    else if (arg == "--ledger")
+      kind = Kind::ledger;
+    else if (arg == "--news")
+      kind = Kind::news;
     else if (arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "tavrdump: unknown option %s\n%s", arg.c_str(), kUsage);
       return 2;

@@ -69,6 +69,5 @@ std::string note_path();
 // Appends one note to the player's note file (shared append open, one write
 // of 715 bytes). When the file cannot be opened the caller sees
 // "Can't open file: <path>." (no line break) and the note is lost.
-void note_write(const std::string& heading, const std::string& text,
-                const std::string& change_code, const std::string& bones_code,
-                const std::string& extra_code);
+void note_write(const std::string& heading, const std::string& text, const std::string& change_code,
+                const std::string& bones_code, const std::string& extra_code);

@@ -60,9 +60,8 @@ std::string note_path() {
   return path;
 }
 
-void note_write(const std::string& heading, const std::string& text,
-                const std::string& change_code, const std::string& bones_code,
-                const std::string& extra_code) {
+void note_write(const std::string& heading, const std::string& text, const std::string& change_code,
+                const std::string& bones_code, const std::string& extra_code) {
   const std::string path = note_path();
   std::string full_heading = heading.substr(0, kHeadingBuffer - 1);
   trim_right(full_heading);

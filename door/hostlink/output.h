@@ -32,11 +32,11 @@ char colour_code_char(int colour);
 void colour_print(std::string& text);
 void trim_right(std::string& text);  // removes trailing CR, LF and blanks
 void trim_right(char* text);
-void print_separator();               // light red "---:" line, then a line break
-void print_hotkey(const char* key);   // "(" key ")", leaves light cyan set
-void pause_key();                     // "(PAW A KEY!)", waits for any key
-void print_para(const char* text);    // cyan text, three line breaks
-void print_header();                  // the program title over a separator
+void print_separator();              // light red "---:" line, then a line break
+void print_hotkey(const char* key);  // "(" key ")", leaves light cyan set
+void pause_key();                    // "(PAW A KEY!)", waits for any key
+void print_para(const char* text);   // cyan text, three line breaks
+void print_header();                 // the program title over a separator
 // Plain decimal below 1,000 (negatives too); grouped with commas from 1,000.
 void print_number(int32_t value);
 // Columns print_number takes for `value` (0 or more; a negative value counts
@@ -44,10 +44,10 @@ void print_number(int32_t value);
 int16_t number_width(int32_t value);
 // 1 to n (n from 1 to 32; below 1 gives 1) from the one generator.
 int16_t random_pick(int16_t n);
-void random_seed(uint32_t seed);      // seeds the one generator
-int random_next();                    // the generator's next value, 0 to 32767
-void prompt_indecision();             // "<random line> <player's name>."
-void rip_banner(const char* name);    // only when INFO line 6 is 2
+void random_seed(uint32_t seed);    // seeds the one generator
+int random_next();                  // the generator's next value, 0 to 32767
+void prompt_indecision();           // "<random line> <player's name>."
+void rip_banner(const char* name);  // only when INFO line 6 is 2
 
 // DoorControl.program_name without its last seven characters (" v.2.00"):
 // "Grumbleby's BAR & GRILL".

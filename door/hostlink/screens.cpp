@@ -68,7 +68,8 @@ int centre_padding(const std::string& text) {
 }
 
 void title_screen() {
-  const std::string title = control_text(door_control.program_name, sizeof door_control.program_name);
+  const std::string title =
+      control_text(door_control.program_name, sizeof door_control.program_name);
   const std::string notice =
       control_text(door_control.program_notice, sizeof door_control.program_notice);
   line_breaks(4);

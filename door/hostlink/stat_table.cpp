@@ -9,24 +9,15 @@
 namespace {
 
 constexpr std::array<StatKind, STAT_KIND_COUNT> kKinds = {{
-    {"`a", true, " agility point"},
-    {"`b", true, " bank bone"},
-    {"`G", true, " bone"},
-    {"`E", true, " experience point"},
-    {"`{", true, " hump"},
-    {"`}", true, " flea"},
-    {"`L", true, " liver snack"},
-    {"`P", true, " pup"},
-    {"`R0", false, " rabies cure"},
-    {"`R1", false, " rabies"},
-    {"`I0", false, " cooler"},
-    {"`I1", false, " in heat"},
-    {"`W", true, " strength point"},
-    {"`D", true, " defense point"},
-    {"`,", true, " alley fight"},
-    {"`:", true, " player fight"},
-    {"`c", true, " hit point"},
-    {"`;", true, " max hit point"},
+    {"`a", true, " agility point"},  {"`b", true, " bank bone"},
+    {"`G", true, " bone"},           {"`E", true, " experience point"},
+    {"`{", true, " hump"},           {"`}", true, " flea"},
+    {"`L", true, " liver snack"},    {"`P", true, " pup"},
+    {"`R0", false, " rabies cure"},  {"`R1", false, " rabies"},
+    {"`I0", false, " cooler"},       {"`I1", false, " in heat"},
+    {"`W", true, " strength point"}, {"`D", true, " defense point"},
+    {"`,", true, " alley fight"},    {"`:", true, " player fight"},
+    {"`c", true, " hit point"},      {"`;", true, " max hit point"},
     {"`J", true, " hot-dog jump"},
 }};
 
@@ -40,8 +31,7 @@ std::string stat_code(int16_t kind, int32_t amount, int16_t gain) {
   const StatKind* row = stat_kind(kind);
   if (!row) return std::string();
   if (!row->has_amount) return row->prefix;
-  const auto value =
-      gain ? amount : static_cast<int32_t>(0u - static_cast<uint32_t>(amount));
+  const auto value = gain ? amount : static_cast<int32_t>(0u - static_cast<uint32_t>(amount));
   std::string code = row->prefix + std::to_string(value);
   trim_right(code);
   return code;

@@ -11,11 +11,11 @@ struct SessionState {
   std::string ledger_path;        // program_directory + "TAVR.DAT"
 
   // The operator's settings (TAVR.CFG)
-  std::string host_directory;     // prefix of the host game's files; ends in '/'
+  std::string host_directory;  // prefix of the host game's files; ends in '/'
   int16_t turns_per_day = 1;
   int16_t news_enabled = 1;
 
-  int32_t bones_in_paw = 0;       // INFO line 7 as read at start-up, less meals paid
+  int32_t bones_in_paw = 0;  // INFO line 7 as read at start-up, less meals paid
   int16_t talk_count = 0;
   int16_t meal_count = 0;
   int16_t server_picked = 0;

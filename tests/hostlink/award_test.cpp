@@ -1,5 +1,6 @@
 // Statistic-change codes, awards, notes and news entries.
 #include "door/hostlink/award.h"
+
 #include "door/hostlink/hostfiles.h"
 #include "door/hostlink/state.h"
 #include "tests/hostlink/fixture.h"
@@ -7,16 +8,30 @@
 namespace {
 
 TEST(StatTableTest, CodesAndNamesOfAllKinds) {
-  struct Case { int16_t kind; const char* gained; const char* lost; const char* name; } cases[] = {
-      {0, "`a7", "`a-7", "`% agility points"},  {1, "`b7", "`b-7", "`% bank bones"},
-      {2, "`G7", "`G-7", "`% bones"},           {3, "`E7", "`E-7", "`% experience points"},
-      {4, "`{7", "`{-7", "`% humps"},           {5, "`}7", "`}-7", "`% fleas"},
-      {6, "`L7", "`L-7", "`% liver snacks"},    {7, "`P7", "`P-7", "`% pups"},
-      {8, "`R0", "`R0", "`% rabies cures"},     {9, "`R1", "`R1", "`% rabiess"},
-      {10, "`I0", "`I0", "`% coolers"},         {11, "`I1", "`I1", "`% in heats"},
-      {12, "`W7", "`W-7", "`% strength points"}, {13, "`D7", "`D-7", "`% defense points"},
-      {14, "`,7", "`,-7", "`% alley fights"},   {15, "`:7", "`:-7", "`% player fights"},
-      {16, "`c7", "`c-7", "`% hit points"},     {17, "`;7", "`;-7", "`% max hit points"},
+  struct Case {
+    int16_t kind;
+    const char* gained;
+    const char* lost;
+    const char* name;
+  } cases[] = {
+      {0, "`a7", "`a-7", "`% agility points"},
+      {1, "`b7", "`b-7", "`% bank bones"},
+      {2, "`G7", "`G-7", "`% bones"},
+      {3, "`E7", "`E-7", "`% experience points"},
+      {4, "`{7", "`{-7", "`% humps"},
+      {5, "`}7", "`}-7", "`% fleas"},
+      {6, "`L7", "`L-7", "`% liver snacks"},
+      {7, "`P7", "`P-7", "`% pups"},
+      {8, "`R0", "`R0", "`% rabies cures"},
+      {9, "`R1", "`R1", "`% rabiess"},
+      {10, "`I0", "`I0", "`% coolers"},
+      {11, "`I1", "`I1", "`% in heats"},
+      {12, "`W7", "`W-7", "`% strength points"},
+      {13, "`D7", "`D-7", "`% defense points"},
+      {14, "`,7", "`,-7", "`% alley fights"},
+      {15, "`:7", "`:-7", "`% player fights"},
+      {16, "`c7", "`c-7", "`% hit points"},
+      {17, "`;7", "`;-7", "`% max hit points"},
       {18, "`J7", "`J-7", "`% hot-dog jumps"},
   };
   for (const auto& c : cases) {
@@ -63,8 +78,8 @@ class AwardTest : public HostlinkTest {
     const std::string bytes = read_file("NOTE.12");
     EXPECT_GE(bytes.size(), number * NOTE_RECORD_SIZE);
     if (bytes.size() < number * NOTE_RECORD_SIZE) return NoteRecord{};
-    return decode_note_record(
-        reinterpret_cast<const unsigned char*>(bytes.data()) + (number - 1) * NOTE_RECORD_SIZE);
+    return decode_note_record(reinterpret_cast<const unsigned char*>(bytes.data()) +
+                              (number - 1) * NOTE_RECORD_SIZE);
   }
 };
 
@@ -84,8 +99,7 @@ TEST_F(AwardTest, FoundBonesReachNoteNewsAndScreen) {
             std::string("Grumbleby's BAR & GRILL`%: NEWS FLASH!") + NOTE_HEADING_SEPARATOR);
 
   EXPECT_EQ(read_file("PWL.NWS"),
-            "`!`9Rex`# found `@300`% bones`0 in `$Grumbleby's BAR & GRILL`!!\r\n" +
-                kNewsSeparator);
+            "`!`9Rex`# found `@300`% bones`0 in `$Grumbleby's BAR & GRILL`!!\r\n" + kNewsSeparator);
 
   EXPECT_EQ(screen(), attr(0x0C) + kSeparator + "\n\r\n\r" + attr(0x0E) + std::string(16, ' ') +
                           attr(0x09) + "Rex" + attr(0x0D) + " found " + attr(0x0C) + "300" +
@@ -98,7 +112,7 @@ TEST_F(AwardTest, SecondAwardHasEmptyHeadingAndTheBonesPaid) {
   line.input = "xy";
   award(2, 300, 1, "`# found");
   session.bones_in_paw = 12000 - 750;  // a meal was paid
-  award(5, 10, 0, "`# lost  ");       // blanks at the end of the text go
+  award(5, 10, 0, "`# lost  ");        // blanks at the end of the text go
   const NoteRecord second = note(2);
   EXPECT_EQ(note_field_text(second.heading), std::string("``") + NOTE_HEADING_SEPARATOR);
   EXPECT_EQ(note_field_text(second.text), "`9Rex`# lost `@10`% fleas!  `n");

@@ -1,18 +1,31 @@
 // The inspector's views of NOTE.<player>, TAVR.DAT and PWL.NWS.
-#include "door/hostlink/hostfiles.h"
-#include "door/hostlink/share.h"
 #include "tools/dump.h"
 
 #include <gtest/gtest.h>
 
+#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/share.h"
+
 namespace {
 
 TEST(DumpTest, ChangeCodesInWords) {
-  struct Case { const char* code; const char* words; } cases[] = {
-      {"`G300", "+300 bones"}, {"`G1", "+1 bone"}, {"`}-10", "-10 fleas"}, {"`}-1", "-1 flea"},
-      {"`G0", "0 bones"}, {"`R1", "rabies on"}, {"`R0", "rabies off"}, {"`I1", "in heat on"},
-      {"`I0", "in heat off"}, {"`E5", "+5 experience points"}, {"0", "(not a change code)"},
-      {"", "(not a change code)"}, {"`Gx", "(not a change code)"},
+  struct Case {
+    const char* code;
+    const char* words;
+  } cases[] = {
+      {"`G300", "+300 bones"},
+      {"`G1", "+1 bone"},
+      {"`}-10", "-10 fleas"},
+      {"`}-1", "-1 flea"},
+      {"`G0", "0 bones"},
+      {"`R1", "rabies on"},
+      {"`R0", "rabies off"},
+      {"`I1", "in heat on"},
+      {"`I0", "in heat off"},
+      {"`E5", "+5 experience points"},
+      {"0", "(not a change code)"},
+      {"", "(not a change code)"},
+      {"`Gx", "(not a change code)"},
   };
   for (const auto& c : cases) EXPECT_EQ(describe_stat_code(c.code), c.words) << c.code;
 }

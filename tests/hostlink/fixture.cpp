@@ -33,13 +33,20 @@ int apply_sgr(int attribute, const std::string& params) {
   while (std::getline(in, item, ';')) {
     any = true;
     const int p = item.empty() ? 0 : std::stoi(item);
-    if (p == 0) attribute = 0x07;
-    else if (p == 1) attribute |= 0x08;
-    else if (p == 22) attribute &= ~0x08;
-    else if (p == 5) attribute |= 0x80;
-    else if (p == 25) attribute &= ~0x80;
-    else if (p >= 30 && p <= 37) attribute = (attribute & ~0x07) | pc_colour_of_ansi(p - 30);
-    else if (p >= 40 && p <= 47) attribute = (attribute & ~0x70) | (pc_colour_of_ansi(p - 40) << 4);
+    if (p == 0)
+      attribute = 0x07;
+    else if (p == 1)
+      attribute |= 0x08;
+    else if (p == 22)
+      attribute &= ~0x08;
+    else if (p == 5)
+      attribute |= 0x80;
+    else if (p == 25)
+      attribute &= ~0x80;
+    else if (p >= 30 && p <= 37)
+      attribute = (attribute & ~0x07) | pc_colour_of_ansi(p - 30);
+    else if (p >= 40 && p <= 47)
+      attribute = (attribute & ~0x70) | (pc_colour_of_ansi(p - 40) << 4);
   }
   return any ? attribute : 0x07;
 }
@@ -52,9 +59,7 @@ std::string attr(int attribute) {
   return text;
 }
 
-std::string sample_info() {
-  return "12\r\n3\r\n0\r\n`4Rex\r\nrex\r\n1\r\n12000\r\n";
-}
+std::string sample_info() { return "12\r\n3\r\n0\r\n`4Rex\r\nrex\r\n1\r\n12000\r\n"; }
 
 void HostlinkTest::SetUp() {
   dir = make_temp_dir();

@@ -1,7 +1,8 @@
 // INFO.<node> reading and NOTE.<player> records.
+#include "door/hostlink/hostfiles.h"
+
 #include <climits>
 
-#include "door/hostlink/hostfiles.h"
 #include "door/hostlink/state.h"
 #include "tests/hostlink/fixture.h"
 
@@ -62,9 +63,19 @@ TEST_F(HostFilesTest, InfoFileFoundWhateverTheLetterCase) {
 }
 
 TEST(TextToLongTest, ReadsAsStrtolDoes) {
-  struct Case { const char* text; int32_t value; } cases[] = {
-      {"12000", 12000}, {"  -12abc", -12}, {"+7", 7}, {"abc", 0}, {"", 0}, {"- 5", 0},
-      {"\t42", 42}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"12000", 12000},
+      {"  -12abc", -12},
+      {"+7", 7},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"\t42", 42},
+      {"99999999999", INT32_MAX},
+      {"-99999999999", INT32_MIN},
       {"-2147483648", INT32_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(text_to_long(c.text), c.value) << '"' << c.text << '"';
@@ -72,9 +83,9 @@ TEST(TextToLongTest, ReadsAsStrtolDoes) {
 
 TEST_F(HostFilesTest, NumbersKeepTheirWidths) {
   write_file("INFO.3", "70000\r\n9000000\r\n");
-  EXPECT_EQ(info_int(1), 4464);  // low 16 bits
+  EXPECT_EQ(info_int(1), 4464);                          // low 16 bits
   EXPECT_EQ(level_price(250), 2250000000 - 4294967296);  // 32-bit product, wrapped
-  EXPECT_EQ(note_path(), path("NOTE.4464"));  // the player number as a 16-bit decimal
+  EXPECT_EQ(note_path(), path("NOTE.4464"));             // the player number as a 16-bit decimal
 }
 
 TEST_F(HostFilesTest, NoteRecordFieldByField) {
@@ -98,7 +109,8 @@ TEST_F(HostFilesTest, NoteRecordFieldByField) {
   note_write("``", "short", "`R1", "`G0", "0");
   const std::string two = read_file("NOTE.12");
   ASSERT_EQ(two.size(), 1430u);
-  const NoteRecord second = decode_note_record(reinterpret_cast<const unsigned char*>(two.data() + 715));
+  const NoteRecord second =
+      decode_note_record(reinterpret_cast<const unsigned char*>(two.data() + 715));
   EXPECT_EQ(note_field_text(second.heading), "``" + separator);
   EXPECT_EQ(note_field_text(second.text), "short");
   EXPECT_EQ(note_field_text(second.change_code), "`R1");
@@ -107,8 +119,8 @@ TEST_F(HostFilesTest, NoteRecordFieldByField) {
 TEST_F(HostFilesTest, LongHeadingIsCutAt163WithItsSeparator) {
   write_file("INFO.3", "12\r\n");
   note_write(std::string(150, 'H'), "x", "", "", "");
-  const NoteRecord note = decode_note_record(
-      reinterpret_cast<const unsigned char*>(read_file("NOTE.12").data()));
+  const NoteRecord note =
+      decode_note_record(reinterpret_cast<const unsigned char*>(read_file("NOTE.12").data()));
   const std::string heading = note_field_text(note.heading);
   EXPECT_EQ(heading, std::string(150, 'H') + std::string(NOTE_HEADING_SEPARATOR).substr(0, 13));
   EXPECT_EQ(note.heading[163], '\0');

@@ -35,14 +35,24 @@ TEST(TurnRecordTest, BytesOnDisk) {
   const TurnRecord cut = make_turn_record("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd", 1);
   EXPECT_STREQ(cut.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
   std::string garbage(41, 'x');
-  EXPECT_EQ(std::strlen(decode_turn_record(reinterpret_cast<const unsigned char*>(garbage.data())).name), 36u);
+  EXPECT_EQ(
+      std::strlen(decode_turn_record(reinterpret_cast<const unsigned char*>(garbage.data())).name),
+      36u);
 }
 
 TEST(TurnRecordTest, NamesMatchIgnoringLetterCaseOnly) {
-  struct Case { const char* a; const char* b; bool match; } cases[] = {
-      {"Rex", "rEX", true}, {"Rex", "Rex ", false}, {"Rex", "Re", false},
+  struct Case {
+    const char* a;
+    const char* b;
+    bool match;
+  } cases[] = {
+      {"Rex", "rEX", true},
+      {"Rex", "Rex ", false},
+      {"Rex", "Re", false},
       {"[x]", "{x}", false},  // '[' and '{' differ by 0x20 but are not letters
-      {"\x82t\x82", "\x82T\x82", true}, {"\x82", "\xA2", false}, {"", "", true},
+      {"\x82t\x82", "\x82T\x82", true},
+      {"\x82", "\xA2", false},
+      {"", "", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ledger_names_match(c.a, c.b), c.match) << c.a << " / " << c.b;
@@ -63,23 +73,46 @@ TEST_F(LedgerTest, CountsVisitsPerDay) {
   const int16_t d = 22;  // the fake clock's day of the month
   const LedgerCase cases[] = {
       {"setting 1: second visit refused", 1, "-", {{"Rex", 0}, {"Rex", 1}}, record("Rex", d, 1)},
-      {"setting 4: four visits, the fifth refused", 4, "-",
-       {{"Rex", 0}, {"Rex", 0}, {"Rex", 0}, {"Rex", 0}, {"Rex", 1}}, record("Rex", d, 4)},
-      {"names differing in letter case are one caller", 2, "-",
-       {{"Rex", 0}, {"REX", 0}, {"rex", 1}}, record("Rex", d, 2)},
-      {"a second caller is appended", 1, "-", {{"Rex", 0}, {"Fido", 0}, {"Fido", 1}},
+      {"setting 4: four visits, the fifth refused",
+       4,
+       "-",
+       {{"Rex", 0}, {"Rex", 0}, {"Rex", 0}, {"Rex", 0}, {"Rex", 1}},
+       record("Rex", d, 4)},
+      {"names differing in letter case are one caller",
+       2,
+       "-",
+       {{"Rex", 0}, {"REX", 0}, {"rex", 1}},
+       record("Rex", d, 2)},
+      {"a second caller is appended",
+       1,
+       "-",
+       {{"Rex", 0}, {"Fido", 0}, {"Fido", 1}},
        record("Rex", d, 1) + record("Fido", d, 1)},
-      {"a stale day empties the ledger", 1, record("Rex", 5, 1) + record("Fido", 5, 1),
-       {{"Fido", 0}}, record("Fido", d, 1)},
-      {"only the day of the month counts", 2, record("Rex", d, 1), {{"Rex", 0}, {"Rex", 1}},
+      {"a stale day empties the ledger",
+       1,
+       record("Rex", 5, 1) + record("Fido", 5, 1),
+       {{"Fido", 0}},
+       record("Fido", d, 1)},
+      {"only the day of the month counts",
+       2,
+       record("Rex", d, 1),
+       {{"Rex", 0}, {"Rex", 1}},
        record("Rex", d, 2)},
       {"an empty ledger is rewritten", 1, "", {{"Rex", 0}}, record("Rex", d, 1)},
-      {"a ledger shorter than a record is rewritten", 1, record("Rex", d, 1).substr(0, 20),
-       {{"Rex", 0}}, record("Rex", d, 1)},
-      {"a partial tail is never compared; the new record covers it", 1,
-       record("Rex", d, 1) + record("Fido", d, 1).substr(0, 30), {{"Fido", 0}},
+      {"a ledger shorter than a record is rewritten",
+       1,
+       record("Rex", d, 1).substr(0, 20),
+       {{"Rex", 0}},
+       record("Rex", d, 1)},
+      {"a partial tail is never compared; the new record covers it",
+       1,
+       record("Rex", d, 1) + record("Fido", d, 1).substr(0, 30),
+       {{"Fido", 0}},
        record("Rex", d, 1) + record("Fido", d, 1)},
-      {"the stored name and day stay as written", 3, record("rEX", d, 1), {{"Rex", 0}},
+      {"the stored name and day stay as written",
+       3,
+       record("rEX", d, 1),
+       {{"Rex", 0}},
        record("rEX", d, 2)},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,9 @@
 // Colour codes, the helpers' exact output, numbers and the random pick.
+#include "door/hostlink/output.h"
+
 #include <climits>
 #include <set>
 
-#include "door/hostlink/output.h"
 #include "door/hostlink/state.h"
 #include "door/kit/door.h"
 #include "tests/hostlink/fixture.h"
@@ -20,15 +21,18 @@ class OutputTest : public HostlinkTest {
 const std::string kSeparator = "---:---:---:---:---:---:---:---:---:---:---:---:---:---:---:---";
 
 TEST_F(OutputTest, ColourPrintTurnsCodesIntoColours) {
-  struct Case { std::string text, shown, trimmed; } cases[] = {
+  struct Case {
+    std::string text, shown, trimmed;
+  } cases[] = {
       {"`%Rex`n", attr(0x0F) + "Rex", "`%Rex`n"},
       {"Rex  \r\n", "Rex", "Rex"},
       {"a``b", "ab", "a``b"},
       {"end`", "end", "end`"},
       {"`zq", "q", "`zq"},
       {"`1a`9b`0c`!d`@e`#f`$g`%h",
-       attr(1) + "a" + attr(9) + "b" + attr(10) + "c" + attr(11) + "d" + attr(12) + "e" +
-           attr(13) + "f" + attr(14) + "g" + attr(15) + "h", "`1a`9b`0c`!d`@e`#f`$g`%h"},
+       attr(1) + "a" + attr(9) + "b" + attr(10) + "c" + attr(11) + "d" + attr(12) + "e" + attr(13) +
+           "f" + attr(14) + "g" + attr(15) + "h",
+       "`1a`9b`0c`!d`@e`#f`$g`%h"},
   };
   for (auto& c : cases) {
     fresh_screen();
@@ -56,7 +60,11 @@ TEST_F(OutputTest, TrimRightRemovesOnlyCrLfAndBlanks) {
 }
 
 TEST_F(OutputTest, HelpersDrawExactly) {
-  struct Case { const char* what; void (*draw)(); std::string shown; } cases[] = {
+  struct Case {
+    const char* what;
+    void (*draw)();
+    std::string shown;
+  } cases[] = {
       {"separator", print_separator, attr(0x0C) + kSeparator + "\n\r"},
       {"hot key", [] { print_hotkey("T"); },
        attr(0x0C) + "(" + attr(0x0F) + "T" + attr(0x0C) + ")" + attr(0x0B)},
@@ -83,11 +91,23 @@ TEST_F(OutputTest, PauseTakesExactlyOneKey) {
 }
 
 TEST_F(OutputTest, NumbersGroupFromOneThousand) {
-  struct Case { int32_t value; const char* shown; int16_t width; } cases[] = {
-      {0, "0", 1}, {999, "999", 3}, {1000, "1,000", 5}, {12345, "12,345", 6},
-      {100000, "100,000", 7}, {123456, "123,456", 7}, {999999, "999,999", 7},
-      {1000000, "1,000,000", 9}, {1234567, "1,234,567", 9},
-      {INT32_MAX, "2,147,483,647", 13}, {-5000, "-5000", 5}, {INT32_MIN, "-2147483648", 11},
+  struct Case {
+    int32_t value;
+    const char* shown;
+    int16_t width;
+  } cases[] = {
+      {0, "0", 1},
+      {999, "999", 3},
+      {1000, "1,000", 5},
+      {12345, "12,345", 6},
+      {100000, "100,000", 7},
+      {123456, "123,456", 7},
+      {999999, "999,999", 7},
+      {1000000, "1,000,000", 9},
+      {1234567, "1,234,567", 9},
+      {INT32_MAX, "2,147,483,647", 13},
+      {-5000, "-5000", 5},
+      {INT32_MIN, "-2147483648", 11},
   };
   for (const auto& c : cases) {
     line.sent.clear();
@@ -126,12 +146,15 @@ TEST(RandomPickTest, OneSeedOneSequence) {
 
 TEST_F(OutputTest, IndecisionLineNamesThePlayerInHisColours) {
   const char* lines[] = {
-      "Come on make up your mind,", "Quit wagging your tail and decide,",
-      "Quit scratching and decide,", "Stop sniffing other dogs and choose,",
+      "Come on make up your mind,",
+      "Quit wagging your tail and decide,",
+      "Quit scratching and decide,",
+      "Stop sniffing other dogs and choose,",
       "Take a moment from licking yourself and choose,",
       "Stop scratching fleas and make a choice,",
       "Stop chasing your tail and choose something,",
-      "Don't just lay there! Get up and pick one,", "Quit being a flirt and make a decision,",
+      "Don't just lay there! Get up and pick one,",
+      "Quit being a flirt and make a decision,",
       "Stop hustling other dogs and choose,",
       "Stop trying to steal Bones from other dogs and decide,",
       "Quit drooling on the counter and decide,",
@@ -142,8 +165,8 @@ TEST_F(OutputTest, IndecisionLineNamesThePlayerInHisColours) {
   for (int i = 0; i < 300; ++i) {
     fresh_screen();
     prompt_indecision();
-    const std::string tail = attr(0x0C) + " " + attr(0x04) + "Rex" + std::string(28, 'x') +
-                             attr(0x0E) + ".";
+    const std::string tail =
+        attr(0x0C) + " " + attr(0x04) + "Rex" + std::string(28, 'x') + attr(0x0E) + ".";
     const std::string shown = screen();
     ASSERT_GT(shown.size(), tail.size());
     ASSERT_EQ(shown.substr(shown.size() - tail.size()), tail);

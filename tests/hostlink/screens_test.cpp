@@ -1,7 +1,8 @@
 // The title and closing screens, byte for byte.
+#include "door/hostlink/screens.h"
+
 #include <deque>
 
-#include "door/hostlink/screens.h"
 #include "door/kit/door.h"
 #include "door/kit/line.h"
 #include "tests/hostlink/fixture.h"
@@ -67,18 +68,17 @@ TEST(CentringTest, OddLengthsPutTheExtraBlankOnTheLeft) {
 
 TEST_F(ScreensTest, TitleScreenDrawsTheBoxAndWaitsForAFreshKey) {
   const std::string title = "Grumbleby's BAR & GRILL v.2.00";  // 30 characters
-  const std::string notice = "(c) The TAVR team";             // 17 characters
+  const std::string notice = "(c) The TAVR team";              // 17 characters
   burst.bursts = {"typed ahead", "", "k", "next"};
   title_screen();
   const std::string green = attr(0x0A), magenta = attr(0x0D);
   const std::string expected =
       "\n\r\n\r\n\r\n\r" + border('\xC9', '\xBB') + "\n\r" + row("") +
       row(green + std::string(5, ' ') + title + std::string(5, ' ')) +
-      row(green + std::string(12, ' ') + notice + std::string(11, ' ')) +
-      row("") +
+      row(green + std::string(12, ' ') + notice + std::string(11, ' ')) + row("") +
       row(magenta + std::string(11, ' ') + "An IGM for Pawlands" + std::string(10, ' ')) +
-      border('\xC8', '\xBC') + "\n\r\n\r" + attr(0x0B) + std::string(38, ' ') + "\n\r\n\r" +
-      "(" + attr(0x03) + "PAW A KEY!" + attr(0x0B) + ")" + attr(0x0E) + "{K}\n\r\n\r";
+      border('\xC8', '\xBC') + "\n\r\n\r" + attr(0x0B) + std::string(38, ' ') + "\n\r\n\r" + "(" +
+      attr(0x03) + "PAW A KEY!" + attr(0x0B) + ")" + attr(0x0E) + "{K}\n\r\n\r";
   EXPECT_EQ(screen_of(burst.sent), expected);
   // The pause took the key pressed after the drawing, not the ones before.
   EXPECT_EQ(door_get_key(false), 'n');
