@@ -48,6 +48,26 @@ TEST_F(StartTest, UsageTextAndErrorStops) {
   }
 }
 
+// Starts that get past the checks before the kit: a user name that only
+// begins with 1 is a name; a remote node goes to the kit, which wants the
+// node's configuration file PWL<node>.CFG in the host directory.
+TEST_F(StartTest, StartsThatReachTheKit) {
+  write_settings(4, 0);
+  for (const char* name : {"10", "1 more"}) {
+    Dog dog;
+    dog.user_name = name;
+    write_info(dog);
+    start();
+    EXPECT_TRUE(see("PAW A KEY!")) << name;  // the title screen
+    EXPECT_EQ(door->raw().find("Error!"), std::string::npos) << name;
+  }
+  const auto remote = harness::run_piped(harness::Options({exe, "/N:2"}, dir.path()), "", kWaitMs);
+  EXPECT_NE(remote.out.find("Grumbleby's BAR & GRILL v.2.00: Unable to access configuration file."),
+            std::string::npos)
+      << remote.out;
+  EXPECT_EQ(remote.exit_code, 0);
+}
+
 // The box's bytes as the caller's terminal receives them, colours aside.
 std::string box_bytes(const std::string& text) {
   const std::string frame(52, '\xcd');
