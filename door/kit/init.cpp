@@ -35,7 +35,6 @@ void set_local_defaults() {
   c.user_ansi = true;
   c.user_avatar = false;
   c.user_rip = false;
-  c.user_time_left = 60;
   if (c.user_name[0] == '\0') copy_text(c.user_name, sizeof c.user_name, c.sysop_name);
   if (c.user_location[0] == '\0') {
     copy_text(c.user_location, sizeof c.user_location, c.system_name);
@@ -120,6 +119,8 @@ void door_init() {
     if (!kit_find_drop_file(info)) fail("Unable to read door information (drop) file.");
     kit_apply_drop_info(info);
     have_drop = true;
+  } else {
+    c.user_time_left = 60;  // no drop file says otherwise
   }
   kit_apply_held_back();
   if (c.local) set_local_defaults();

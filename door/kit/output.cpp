@@ -5,6 +5,7 @@
 #include "door/kit/door.h"
 #include "door/kit/encode.h"
 #include "door/kit/kit_state.h"
+#include "door/kit/system.h"
 #include "platform/clock.h"
 
 namespace {
@@ -75,8 +76,14 @@ void door_clear_line() {
   kit_send(encode_clear_line(terminal()));
 }
 
+// The line is not serviced meanwhile (no keys are read, no time counted),
+// but a hang-up or the sysop's signal still ends the visit within a slice.
 void door_sleep(int milliseconds) {
   kit_ensure_init();
   kit_flush();
-  platform::clock().sleep_ms(milliseconds);
+  constexpr int kSliceMs = 100;
+  for (int left = milliseconds; left > 0; left -= kSliceMs) {
+    platform::clock().sleep_ms(left < kSliceMs ? left : kSliceMs);
+    if (int code = kitsys::pending_signal_exit()) door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
+  }
 }

@@ -26,8 +26,13 @@ class FakeClock : public platform::Clock {
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    door_reset_for_tests();
     platform::set_clock(&clock);
+    restart();
+  }
+  // A fresh kit session on a fresh fake line, not yet started.
+  virtual void restart() {
+    door_reset_for_tests();
+    line = FakeLine();
     door_use_line(&line);
     door_set_exit_hook([](int code) { throw KitExit{code}; });
     door_control.force_local = true;

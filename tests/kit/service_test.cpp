@@ -70,12 +70,11 @@ TEST_F(KitService, SysopSignalsHangUpOrDropToTheBoard) {
        {Case{SIGUSR1, DOOR_EXIT_SYSOP_HANGUP, true}, Case{SIGUSR2, DOOR_EXIT_DROP_TO_BBS, false},
         Case{SIGHUP, DOOR_EXIT_CARRIER_LOST, false},
         Case{SIGTERM, DOOR_EXIT_CARRIER_LOST, false}}) {
-    SetUp();
+    restart();
     start();
     raise(c.signal);
     EXPECT_EQ(exit_code_of([] { door_get_key(true); }), c.code) << "signal " << c.signal;
     EXPECT_EQ(line.dropped, c.dropped) << "signal " << c.signal;
-    line.dropped = false;
   }
 }
 
