@@ -68,7 +68,7 @@ TEST_F(VisitTest, InAndOutWithMashedKeys) {
 }
 
 // One talk, then a second one that only shows the push-luck box.
-class TalkTest : public DoorTest {
+class TalkVisitTest : public DoorTest {
  protected:
   std::string talk(int fleas) {
     write_settings(4, 0);
@@ -94,7 +94,7 @@ class TalkTest : public DoorTest {
   }
 };
 
-TEST_F(TalkTest, FleasFortyNineFindBonesWhenWorthy) {
+TEST_F(TalkVisitTest, FleasFortyNineFindBonesWhenWorthy) {
   const std::set<std::string> allowed = {"`G300", "`G600", "`G900", "`}3", "`}6", "`}9"};
   const std::string code = talk(49);
   EXPECT_TRUE(allowed.count(code)) << code;
@@ -118,7 +118,7 @@ TEST_F(TalkTest, FleasFortyNineFindBonesWhenWorthy) {
                       (found ? "`% bones!  `n" : "`% fleas!  `n"));
 }
 
-TEST_F(TalkTest, FleasFiftyLoseFleasWhenWorthy) {
+TEST_F(TalkVisitTest, FleasFiftyLoseFleasWhenWorthy) {
   const std::set<std::string> allowed = {"`}-3", "`}-6", "`}-9", "`}3", "`}6", "`}9"};
   const std::string code = talk(50);
   EXPECT_TRUE(allowed.count(code)) << code;
