@@ -19,18 +19,6 @@ constexpr int64_t kRecord = static_cast<int64_t>(TURN_RECORD_SIZE);
 
 int16_t today() { return static_cast<int16_t>(platform::clock().local_time().tm_mday); }
 
-// Opens the ledger for update, creating it when it is missing. The create
-// step only makes the file exist (it never empties it), so a node that gets
-// in between finds at worst an empty ledger, which it fills as usual.
-platform::File open_ledger(const std::string& path) {
-  platform::File ledger = share_open_existing(path, "r+b");
-  if (ledger.is_open() || platform::file_exists(platform::resolve_case(path))) return ledger;
-  platform::File created = share_open_append(path, "ab");
-  if (!created.is_open()) return ledger;
-  share_close(created);
-  return share_open_existing(path, "r+b");
-}
-
 bool read_record(platform::File& ledger, Bytes& bytes) {
   return ledger.read(bytes.data(), bytes.size()) == bytes.size();
 }
@@ -92,7 +80,7 @@ int16_t count_visit(platform::File& ledger, int32_t number, Bytes stored) {
 int16_t check_turns() {
   const TurnRecord caller = make_turn_record(door_control.user_name, today());
   const Bytes caller_bytes = encode_turn_record(caller);
-  platform::File ledger = open_ledger(session.ledger_path);
+  platform::File ledger = share_open_update(session.ledger_path, "r+b");
   // Held by another for the whole wait, or impossible to open: the visit
   // goes on uncounted, and nobody's counts are wiped.
   if (!ledger.is_open()) return 0;

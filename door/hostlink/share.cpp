@@ -26,13 +26,12 @@ void wait_between_tries() {
 
 platform::File share_open(const std::string& path, const char* mode, int* handle,
                           platform::Access access) {
-  const std::string name = platform::resolve_case(path);
   const bool text = is_text_mode(mode);
   const int64_t start = platform::clock().monotonic_ms();
   platform::File file;
   for (;;) {
     platform::OpenStatus status = platform::OpenStatus::failed;
-    file = platform::File::open_locked(name, access, text, &status);
+    file = platform::File::open_locked(path, access, text, &status);
     if (status == platform::OpenStatus::ok && file.is_open()) break;
     file.close();
     if (status != platform::OpenStatus::held) break;
@@ -58,3 +57,14 @@ platform::File share_open_create(const std::string& path, const char* mode, int*
 }
 
 void share_close(platform::File& file, int /*handle*/) { file.close(); }
+
+// A node that gets in between the create and the open finds at worst an
+// empty file, which is what this node would have found too.
+platform::File share_open_update(const std::string& path, const char* mode) {
+  platform::File file = share_open_existing(path, mode);
+  if (file.is_open() || platform::file_exists(platform::resolve_case(path))) return file;
+  platform::File created = share_open_append(path, mode);
+  if (!created.is_open()) return file;
+  share_close(created);
+  return share_open_existing(path, mode);
+}

@@ -24,6 +24,11 @@ platform::File share_open_existing(const std::string& path, const char* mode,
 platform::File share_open_append(const std::string& path, const char* mode, int* handle = nullptr);
 platform::File share_open_create(const std::string& path, const char* mode, int* handle = nullptr);
 void share_close(platform::File& file, int handle = -1);
+// A shared open for update that creates a missing file and never empties
+// one: the file is created by an append open (which writes nothing), then
+// opened as existing. Writes go where the caller seeks. For files that are
+// read and changed in place under one lock (the ledger, the news file).
+platform::File share_open_update(const std::string& path, const char* mode);
 
 // How long a shared open waits for a held file, and the pause between tries.
 constexpr int64_t SHARE_WAIT_LIMIT_MS = 20000;

@@ -130,12 +130,24 @@ TEST_F(AwardTest, NewsOnlyWhenTheSettingIsOne) {
   EXPECT_EQ(read_file("NOTE.12").size(), 3 * NOTE_RECORD_SIZE);
 }
 
-TEST_F(AwardTest, NewsIsAppendedAfterWhatIsThere) {
-  write_file("PWL.NWS", "`%Old news\r\n");
-  news_write("`9Rex`# found `@5`% bones");
-  EXPECT_EQ(read_file("PWL.NWS"),
-            "`%Old news\r\n`!`9Rex`# found `@5`% bones`0 in `$Grumbleby's BAR & GRILL`!!\r\n" +
-                kNewsSeparator);
+TEST_F(AwardTest, NewsEntryGoesAtTheEndOfTheText) {
+  const std::string entry =
+      "`!`9Rex`# found `@5`% bones`0 in `$Grumbleby's BAR & GRILL`!!\r\n" + kNewsSeparator;
+  struct Case {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"no news file yet: created", "-", entry},
+      {"after the last line", "`%Old news\r\n", "`%Old news\r\n" + entry},
+      {"a last line without a line end is continued", "`%Old", "`%Old" + entry},
+      {"over the Ctrl-Z that ends a DOS text file", "`%Old\r\n\x1A", "`%Old\r\n" + entry},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "PWL.NWS");
+    if (c.before != "-") write_file("PWL.NWS", c.before);
+    news_write("`9Rex`# found `@5`% bones");
+    EXPECT_EQ(read_file("PWL.NWS"), c.after) << c.what;
+  }
 }
 
 TEST_F(AwardTest, UnreadableInfoGivesNameZeroAndWholeBones) {
