@@ -19,6 +19,8 @@ bool read_setting_line(platform::File& file, std::string& line) {
   line.clear();
   if (!file.read_line(line, kLineWidth)) return false;
   if (line.size() == kLineWidth && line.back() != '\n') file.skip_line();
+  const size_t nul = line.find('\0');  // the settings are C texts: a NUL ends one
+  if (nul != std::string::npos) line.resize(nul);
   trim_right(line);
   return true;
 }

@@ -36,6 +36,7 @@ TEST_F(SettingsTest, Lines) {
        "/p/\r\n3\r\n\x1a"
        "0\r\n",
        "/p/", 3, 1},
+      {"binary garbage", std::string("/p/\0\xff\x01/\r\n\x03\xfe\r\n\0\r\n", 16), "/p/", 1, 0},
       // A directory line over 125 characters is cut; its rest is not line 2.
       {"long directory", long_dir + "\r\n3\r\n0\r\n", long_dir.substr(0, 125), 3, 0},
   };
