@@ -101,6 +101,8 @@ class TestDir {
   bool write_file(const std::string& name, std::string_view bytes) const;
   std::string read_file(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // Makes a subdirectory (a host game's folder, say); true if it exists after.
+  bool make_directory(const std::string& name) const;
 
  private:
   std::string path_;

@@ -55,4 +55,10 @@ bool TestDir::exists(const std::string& name) const {
   return fs::exists(file(name), ec);
 }
 
+bool TestDir::make_directory(const std::string& name) const {
+  std::error_code ec;
+  fs::create_directories(file(name), ec);
+  return fs::is_directory(file(name), ec);
+}
+
 }  // namespace harness

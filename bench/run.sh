@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs the benchmarks against a build and prints their figures.
+#   sh bench/run.sh BUILD_DIR [visit_bench options: --runs N, --skip-wait]
+# The visit that waits for a held ledger takes about 20 seconds of wall time.
+set -eu
+
+build=${1:-build}
+[ $# -gt 0 ] && shift
+root=$(cd "$(dirname "$0")/.." && pwd)
+case $build in /*) ;; *) build=$root/$build ;; esac
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  echo "bench: $build is not configured; run make first" >&2
+  exit 1
+fi
+cmake --build "$build" --target visit_bench tavr -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+exec "$build/bin/visit_bench" "$build/bin/TAVR.EXE" "$@"
