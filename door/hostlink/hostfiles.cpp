@@ -21,7 +21,7 @@ std::string read_info_line(platform::File& file, int16_t number) {
     if (!file.read_line(line, kInfoWidth)) return std::string();
     if (line.back() != '\n') file.skip_line();  // cut at 39: the rest is not a line
   }
-  return line;
+  return line.substr(0, line.find('\0'));  // a text ends at a NUL byte
 }
 
 }  // namespace

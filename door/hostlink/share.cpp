@@ -3,8 +3,9 @@
 //
 // The locks are advisory fcntl locks (see platform/file.h): they keep out
 // every program that locks too, which the door on each node, the host game
-// and the board's other doors do. They do not stop this same process from
-// opening a file twice, so no operation here holds two opens of one file.
+// and the board's other doors do; a plain open without a lock is not
+// stopped. They are open-file-description locks, so a second locked open of
+// a held file in this same process is refused like another node's.
 #include "door/hostlink/share.h"
 
 #include <cstring>

@@ -50,6 +50,15 @@ TEST_F(HostFilesTest, UnreadableFileGivesZero) {
   EXPECT_EQ(info_text(1), "");
 }
 
+TEST_F(HostFilesTest, BinaryGarbageReadsAsTextsUpToTheirNul) {
+  using namespace std::string_literals;
+  write_file("INFO.3", "\xFF\xFE"s + "12\0\x1B[2J\r\n"s + " 42\0"s + "99\r\n\x1A"s + "7\r\n");
+  EXPECT_EQ(info_text(1), "\xFF\xFE"s + "12");
+  EXPECT_EQ(info_long(1), 0);
+  EXPECT_EQ(info_long(2), 42);
+  EXPECT_EQ(info_text(3), "");  // Ctrl-Z ends a text file
+}
+
 TEST_F(HostFilesTest, EveryCallRereadsTheFile) {
   write_file("INFO.3", "1\r\n2\r\n");
   EXPECT_EQ(info_long(2), 2);
