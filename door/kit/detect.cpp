@@ -87,12 +87,7 @@ std::string collect_answer() {
   return in;
 }
 
-void probe_remote_terminal() {
-  kit_send(std::string(kProbe, sizeof kProbe - 1));
-  kit_flush();
-  ProbeAnswer answer = parse_answer(collect_answer());
-  KitState& k = kit();
-  k.decoder.feed(answer.keys.data(), answer.keys.size(), k.keys);
+void settle_flags(const ProbeAnswer& answer) {
   if (answer.rip) door_control.user_rip = true;
   if (answer.reports.empty()) return;
   door_control.user_ansi = true;  // it answered a cursor report
@@ -100,14 +95,22 @@ void probe_remote_terminal() {
   const CursorReport& before = answer.reports[0];
   const CursorReport& after = answer.reports[1];
   int moved = after.row == before.row ? after.column - before.column : 3;
-  if (moved < 3) {
-    door_control.user_utf8 = true;
-  }
+  if (moved < 3) door_control.user_utf8 = true;
   if (moved > 0 && moved <= 3) {
     // Wipe the characters a code page 437 terminal showed for the probe.
     std::string back(moved, '\b');
     kit_send(back + std::string(moved, ' ') + back);
   }
+}
+
+void probe_remote_terminal() {
+  kit_send(std::string(kProbe, sizeof kProbe - 1));
+  kit_flush();
+  ProbeAnswer answer = parse_answer(collect_answer());
+  settle_flags(answer);
+  KitState& k = kit();
+  k.decoder.set_utf8(door_control.user_utf8);
+  k.decoder.feed(answer.keys.data(), answer.keys.size(), k.keys);
 }
 
 }  // namespace

@@ -95,6 +95,14 @@ char32_t cp437_code_point(unsigned char byte) {
   return byte < 0x80 ? byte : kHighHalf[byte - 0x80];
 }
 
+int cp437_from_code_point(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<int>(code_point);
+  for (int i = 0; i < 128; ++i) {
+    if (kHighHalf[i] == code_point) return 0x80 + i;
+  }
+  return -1;
+}
+
 std::string encode_text(const char* text, size_t size, bool utf8) {
   if (!utf8) return std::string(text, size);
   std::string out;

@@ -30,3 +30,5 @@ std::string encode_clear_line(DoorTerminal terminal);
 
 // The Unicode code point of a code page 437 byte (0-127 map to themselves).
 char32_t cp437_code_point(unsigned char byte);
+// The code page 437 byte that shows `code_point`; -1 when there is none.
+int cp437_from_code_point(char32_t code_point);

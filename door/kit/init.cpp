@@ -134,11 +134,8 @@ void door_init() {
 }
 
 void door_exit(int code, bool hangup) {
-  if (!state.exiting) {
-    state.exiting = true;
-    kit_flush();
-    if (hangup && state.line) state.line->hang_up();
-  }
+  kit_flush();
+  if (hangup && state.line) state.line->hang_up();
   state.owned.reset();
   kitsys::restore_terminal();
   if (!state.saved_directory.empty()) kitsys::change_directory(state.saved_directory);

@@ -74,6 +74,7 @@ int kit_pump_input(int timeout_ms) {
   }
   k.last_key_ms = now_ms();
   k.inactivity_warned = false;
+  k.decoder.set_utf8(door_control.user_utf8);
   k.decoder.feed(buffer, static_cast<size_t>(n), k.keys);
   // A flood of typed-ahead keys is cut, not kept without limit.
   if (k.keys.size() > kMaxTypedAhead) k.keys.resize(kMaxTypedAhead);

@@ -1,6 +1,7 @@
 #include "door/kit/keys.h"
 
 #include "door/kit/door.h"
+#include "door/kit/encode.h"
 
 void KeyDecoder::feed(const char* data, size_t size, std::deque<int>& keys) {
   for (size_t i = 0; i < size; ++i) feed_byte(static_cast<unsigned char>(data[i]), keys);
@@ -44,7 +45,29 @@ void KeyDecoder::feed_byte(unsigned char b, std::deque<int>& keys) {
   }
 }
 
+bool KeyDecoder::utf8_byte(unsigned char b, std::deque<int>& keys) {
+  if (utf8_left_ > 0 && (b & 0xC0) == 0x80) {
+    code_point_ = (code_point_ << 6) | (b & 0x3F);
+    if (--utf8_left_ == 0) {
+      int byte = cp437_from_code_point(code_point_);
+      keys.push_back(byte > 0 ? byte : DOOR_KEY_SEQUENCE);
+    }
+    return true;
+  }
+  if (utf8_left_ > 0) {  // cut short: the broken character is one key
+    utf8_left_ = 0;
+    keys.push_back(DOOR_KEY_SEQUENCE);
+  }
+  if (b < 0x80) return false;
+  if (b >= 0xC0 && b < 0xF8) {
+    utf8_left_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    code_point_ = b & (0x3F >> utf8_left_);
+  }
+  return true;  // a stray continuation byte or 0xF8-0xFF shows nothing
+}
+
 void KeyDecoder::text_byte(unsigned char b, std::deque<int>& keys) {
+  if ((utf8_ || utf8_left_ > 0) && utf8_byte(b, keys)) return;
   bool follows_cr = after_cr_;
   after_cr_ = false;
   switch (b) {

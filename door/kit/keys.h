@@ -10,7 +10,9 @@
 // - an escape sequence (ESC [ parameters final-byte, ESC O x) is one key,
 //   DOOR_KEY_SEQUENCE; an Esc followed by nothing is 27 once the caller
 //   calls timeout();
-// - DEL (127) is Backspace (8); NUL on its own is dropped.
+// - DEL (127) is Backspace (8); NUL on its own is dropped;
+// - from a terminal that shows UTF-8, a UTF-8 character is one key: its code
+//   page 437 byte, or DOOR_KEY_SEQUENCE when code page 437 has none.
 class KeyDecoder {
  public:
   // Decodes `size` bytes, appending the finished keys to `keys`.
@@ -20,12 +22,19 @@ class KeyDecoder {
   // No more bytes came after a pending Esc: the Esc (or the unfinished
   // sequence) becomes a key.
   void timeout(std::deque<int>& keys);
+  // Whether the terminal sends UTF-8 (door_control.user_utf8).
+  void set_utf8(bool utf8) { utf8_ = utf8; }
 
  private:
   enum class State { text, escape, csi, ss3 };
   void feed_byte(unsigned char b, std::deque<int>& keys);
   void text_byte(unsigned char b, std::deque<int>& keys);
+  // A UTF-8 byte (from a UTF-8 terminal); true when it was taken.
+  bool utf8_byte(unsigned char b, std::deque<int>& keys);
 
   State state_ = State::text;
   bool after_cr_ = false;
+  bool utf8_ = false;
+  int utf8_left_ = 0;        // continuation bytes still to come
+  char32_t code_point_ = 0;  // of the UTF-8 character being read
 };

@@ -13,9 +13,8 @@
 struct KitState {
   DoorLine* line = nullptr;         // the line in use (owned below, or a test's)
   std::unique_ptr<DoorLine> owned;  // a real line the kit opened
-  bool opened_real_line = false;
-  std::string out;     // bytes composed, not yet sent
-  int attribute = -1;  // the caller's screen attribute; -1 unknown
+  std::string out;                  // bytes composed, not yet sent
+  int attribute = -1;               // the caller's screen attribute; -1 unknown
   KeyDecoder decoder;
   std::deque<int> keys;        // keys typed ahead
   bool line_gone = false;      // the line reported the connection gone
@@ -23,7 +22,6 @@ struct KitState {
   int64_t last_key_ms = 0;     // for the inactivity limit
   bool inactivity_warned = false;
   std::string saved_directory;  // current before DoorDir; restored at exit
-  bool exiting = false;
 };
 
 KitState& kit();

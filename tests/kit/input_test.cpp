@@ -13,8 +13,9 @@ namespace {
 constexpr int SEQ = DOOR_KEY_SEQUENCE;
 
 // Feeds each read in turn, then lets a pending Esc time out.
-std::vector<int> decode(const std::vector<std::string>& reads) {
+std::vector<int> decode(const std::vector<std::string>& reads, bool utf8 = false) {
   KeyDecoder decoder;
+  decoder.set_utf8(utf8);
   std::deque<int> keys;
   for (const std::string& r : reads) decoder.feed(r.data(), r.size(), keys);
   decoder.timeout(keys);
@@ -48,6 +49,14 @@ TEST(KeyDecoder, OneKeyPerKeyPress) {
     for (const std::string& r : c.reads) shown += "[" + r + "]";
     EXPECT_EQ(decode(c.reads), c.keys) << shown;
   }
+}
+
+TEST(KeyDecoder, AUtf8CharacterIsOneKeyInCodePage437) {
+  EXPECT_EQ(decode({"\xC3\xA9"}, true), std::vector<int>{0x82});  // e acute
+  EXPECT_EQ(decode({"\xE2\x95", "\x90x"}, true), (std::vector<int>{0xCD, 'x'}));
+  EXPECT_EQ(decode({"\xE2\x82\xAC"}, true), std::vector<int>{SEQ});  // euro: none
+  EXPECT_EQ(decode({"\xC3q\xA9"}, true), (std::vector<int>{SEQ, 'q'}));
+  EXPECT_EQ(decode({"\xC3\xA9"}, false), (std::vector<int>{0xC3, 0xA9}));
 }
 
 struct TelnetResult {
