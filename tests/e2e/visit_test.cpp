@@ -163,10 +163,13 @@ TEST_F(VisitTest, FoodOrderAtLevelThreeWithTwoThousandBones) {
     EXPECT_EQ(door->fg(row, 8), 12);
   }
 
-  ASSERT_TRUE(press("c", "You do not have enough bones to make the purchase!"));
-  ASSERT_TRUE(press(" ", "rder your food"));  // back in the bar, nothing paid
-  ASSERT_TRUE(press("O", "BONES IN PAW: "));
-  ASSERT_TRUE(see("2,000"));
+  for (const char* dear : {"c", "D", "e"}) {
+    ASSERT_TRUE(press(dear, "You do not have enough bones to make the purchase!")) << dear;
+    ASSERT_TRUE(press(" ", "rder your food")) << dear;  // back in the bar, nothing paid
+    ASSERT_TRUE(press("O", "BONES IN PAW: ")) << dear;
+    ASSERT_TRUE(see("2,000")) << dear;
+  }
+  EXPECT_FALSE(dir.exists("NOTE.7"));
   ASSERT_TRUE(press("a", "PAW A KEY!"));
   EXPECT_EQ(since_key().find("A\n\r\n\r\n\r"), 0u);
   ASSERT_TRUE(press(" ", "rder your food"));
