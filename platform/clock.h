@@ -14,7 +14,9 @@ class Clock {
   virtual int64_t wall_seconds() = 0;
   // Milliseconds from an arbitrary start; never goes back.
   virtual int64_t monotonic_ms() = 0;
-  // Sleeps (a fake clock advances instead).
+  // Sleeps about `ms` milliseconds (a fake clock advances instead). The
+  // system clock wakes early when a signal arrives (a hang-up, say), so a
+  // caller that loops on it sees its signal flag at once.
   virtual void sleep_ms(int ms) = 0;
   // Local broken-down time of wall_seconds().
   virtual std::tm local_time();

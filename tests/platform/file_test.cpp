@@ -50,6 +50,11 @@ TEST(TextRead, DosLineEndsCtrlZAndWidth) {
       {"width falls between cr and lf", "abc\r\nx", "rt", 3, {"abc", "\n", "x"}},
       {"binary keeps cr and ctrl-z", "a\r\n\x1a\n", "rb", 39, {"a\r\n", "\x1a\n"}},
       {"empty file", "", "rt", 39, {}},
+      {"cr lf split by a buffer refill",
+       std::string(4095, 'a') + "\r\nb",
+       "rt",
+       5000,
+       {std::string(4095, 'a') + "\n", "b"}},
   };
   TempDir dir;
   for (const Case& c : cases) {
