@@ -133,7 +133,7 @@ const char* format_conversion(const char* p, std::string& out, va_list* ap) {
   const char* start = p++;
   if (*p == '%') return out += '%', p + 1;
   std::string spec = "%";
-  while (*p && strchr("-+ #0", *p)) spec += *p++;
+  while (*p && strchr("-+ #0'", *p)) spec += *p++;
   if (*p == '*') {
     spec += std::to_string(va_arg(*ap, int));
     ++p;

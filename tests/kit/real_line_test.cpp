@@ -1,0 +1,103 @@
+// The kit's own lines on a real pseudo-terminal, in a child process: raw mode
+// while the door runs, the starting mode back on every way out.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "door/kit/door.h"
+#include "door/kit/line.h"
+
+namespace {
+
+// Reads from `fd` until `text` came or 5 seconds passed.
+bool wait_for(int fd, const std::string& text, std::string& seen) {
+  for (int tries = 0; tries < 50 && seen.find(text) == std::string::npos; ++tries) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, n);
+  }
+  return seen.find(text) != std::string::npos;
+}
+
+// Exit status of `pid`, or -1 when it has not ended within 5 seconds.
+int wait_exit(pid_t pid) {
+  for (int tries = 0; tries < 50; ++tries) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    usleep(100'000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+bool same_mode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+// A local visit in a child whose standard input and output are the pty.
+pid_t start_local_visit(int slave) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  dup2(slave, STDIN_FILENO);
+  dup2(slave, STDOUT_FILENO);
+  door_reset_for_tests();
+  door_use_line(nullptr);
+  door_set_exit_hook(nullptr);
+  door_control.force_local = true;
+  strcpy(door_control.user_name, "Rex");
+  door_init();
+  door_display("ready");
+  int key = door_get_key(true);
+  door_printf("got %d.", key);
+  door_get_key(true);
+  door_exit(0, false);
+}
+
+TEST(KitRealLine, TheTerminalIsRawDuringTheVisitAndRestoredOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: the visit ends by itself
+    int code;
+  };
+  for (Case c : {Case{"door_exit", 0, 0}, Case{"SIGTERM", SIGTERM, DOOR_EXIT_CARRIER_LOST},
+                 Case{"SIGHUP", SIGHUP, DOOR_EXIT_CARRIER_LOST},
+                 Case{"SIGUSR1", SIGUSR1, DOOR_EXIT_SYSOP_HANGUP}}) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    pid_t pid = start_local_visit(slave);
+    std::string seen;
+    ASSERT_TRUE(wait_for(master, "ready", seen)) << c.name;
+    termios during{};
+    tcgetattr(slave, &during);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG)) << c.name;
+    // Enter as a cooked terminal would not pass it: CR comes through as 13.
+    ASSERT_EQ(write(master, "\r", 1), 1);
+    EXPECT_TRUE(wait_for(master, "got 13.", seen)) << c.name;
+    if (c.signal) {
+      kill(pid, c.signal);
+    } else {
+      ASSERT_EQ(write(master, "q", 1), 1);
+    }
+    EXPECT_EQ(wait_exit(pid), c.code) << c.name;
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_TRUE(same_mode(before, after)) << c.name;
+    close(master);
+    close(slave);
+  }
+}
+
+}  // namespace
