@@ -123,7 +123,8 @@ Next save_failed(platform::Console& con) {
 Next configure(Utility& u) {
   platform::Console& con = u.console;
   if (!choose_directory(u)) {
-    con.write(line_ends(2) + "Configuration aborted!  Nothing was saved.  Now returning to the Main Menu." +
+    con.write(line_ends(2) +
+              "Configuration aborted!  Nothing was saved.  Now returning to the Main Menu." +
               line_ends(1));
     con.pause_ms(1000);
     return Next::menu;

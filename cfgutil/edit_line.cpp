@@ -133,17 +133,29 @@ struct Field {
   void extended(int scan_code) {
     namespace scan = platform::scan;
     switch (scan_code) {
-      case scan::kLeft: return left();
-      case scan::kRight: return right();
-      case scan::kHome: return home();
-      case scan::kEnd: return end();
-      case scan::kInsert: insert = !insert; return;
-      case scan::kDelete: return del();
-      case scan::kCtrlEnd: return delete_to_end();
-      case scan::kCtrlHome: return delete_to_start();
-      case scan::kCtrlRight: return word_right();
-      case scan::kCtrlLeft: return word_left();
-      default: return;
+      case scan::kLeft:
+        return left();
+      case scan::kRight:
+        return right();
+      case scan::kHome:
+        return home();
+      case scan::kEnd:
+        return end();
+      case scan::kInsert:
+        insert = !insert;
+        return;
+      case scan::kDelete:
+        return del();
+      case scan::kCtrlEnd:
+        return delete_to_end();
+      case scan::kCtrlHome:
+        return delete_to_start();
+      case scan::kCtrlRight:
+        return word_right();
+      case scan::kCtrlLeft:
+        return word_left();
+      default:
+        return;
     }
   }
 };

@@ -8,7 +8,9 @@ namespace cfgutil {
 
 namespace {
 
-bool can_open(const std::string& path) { return platform::File::open(trimmed(path), "rb").is_open(); }
+bool can_open(const std::string& path) {
+  return platform::File::open(trimmed(path), "rb").is_open();
+}
 
 void back_to_menu(platform::Console& con) {
   con.write(line_ends(3) + "Now returning to the Main Menu." + line_ends(3));

@@ -14,8 +14,8 @@ inline constexpr const char* kSettingsName = "TAVR.CFG";
 
 struct Settings {
   std::string host_directory = kDefaultHostDirectory;  // used as a plain prefix of file names
-  int16_t turns_per_day = 1;                            // 1..4 when typed; not checked when read
-  int16_t news_enabled = 1;                             // 1: the door writes news
+  int16_t turns_per_day = 1;                           // 1..4 when typed; not checked when read
+  int16_t news_enabled = 1;                            // 1: the door writes news
 };
 
 // Reads `own_directory` + "TAVR.CFG". A missing or empty file, or an empty

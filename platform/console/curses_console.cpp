@@ -22,9 +22,9 @@ bool g_terminal_taken = false;
 constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 struct sigaction g_old_actions[sizeof kSignals / sizeof kSignals[0]];
 
-constexpr int kPollMs = 50;          // how soon a signal is noticed
-constexpr int kSequenceWaitMs = 30;  // gap allowed inside one escape sequence
-constexpr int kEscDelayMs = 100;     // Esc alone versus the start of a key's sequence
+constexpr int kPollMs = 50;                // how soon a signal is noticed
+constexpr int kSequenceWaitMs = 30;        // gap allowed inside one escape sequence
+constexpr int kEscDelayMs = 100;           // Esc alone versus the start of a key's sequence
 constexpr int kFirstPrivateCode = 0x1000;  // above every code ncurses hands out
 
 void on_signal(int sig) { g_signal = sig; }
@@ -46,7 +46,8 @@ void install_handlers() {
 }
 
 void restore_handlers() {
-  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i)
+    sigaction(kSignals[i], &g_old_actions[i], nullptr);
 }
 
 // Keys ncurses names itself, with their PC scan codes.
@@ -55,11 +56,11 @@ struct KeyScan {
   int scan;
 };
 constexpr KeyScan kNamedKeys[] = {
-    {KEY_LEFT, scan::kLeft},   {KEY_RIGHT, scan::kRight},  {KEY_UP, scan::kUp},
-    {KEY_DOWN, scan::kDown},   {KEY_HOME, scan::kHome},    {KEY_END, scan::kEnd},
-    {KEY_IC, scan::kInsert},   {KEY_DC, scan::kDelete},    {KEY_PPAGE, scan::kPageUp},
-    {KEY_NPAGE, scan::kPageDown}, {KEY_A1, scan::kHome},   {KEY_A3, scan::kPageUp},
-    {KEY_C1, scan::kEnd},      {KEY_C3, scan::kPageDown},  {KEY_F(11), scan::kF11},
+    {KEY_LEFT, scan::kLeft},      {KEY_RIGHT, scan::kRight}, {KEY_UP, scan::kUp},
+    {KEY_DOWN, scan::kDown},      {KEY_HOME, scan::kHome},   {KEY_END, scan::kEnd},
+    {KEY_IC, scan::kInsert},      {KEY_DC, scan::kDelete},   {KEY_PPAGE, scan::kPageUp},
+    {KEY_NPAGE, scan::kPageDown}, {KEY_A1, scan::kHome},     {KEY_A3, scan::kPageUp},
+    {KEY_C1, scan::kEnd},         {KEY_C3, scan::kPageDown}, {KEY_F(11), scan::kF11},
     {KEY_F(12), scan::kF12},
 };
 
@@ -82,21 +83,16 @@ struct SequenceScan {
   int scan;
 };
 constexpr SequenceScan kExtraSequences[] = {
-    {"\033[1;5D", scan::kCtrlLeft}, {"\033[1;5C", scan::kCtrlRight},
-    {"\033[1;5F", scan::kCtrlEnd},  {"\033[1;5H", scan::kCtrlHome},
-    {"\033[5D", scan::kCtrlLeft},   {"\033[5C", scan::kCtrlRight},
-    {"\033Od", scan::kCtrlLeft},    {"\033Oc", scan::kCtrlRight},
-    {"\033[8^", scan::kCtrlEnd},    {"\033[7^", scan::kCtrlHome},
-    {"\033[H", scan::kHome},        {"\033[F", scan::kEnd},
-    {"\033OH", scan::kHome},        {"\033OF", scan::kEnd},
-    {"\033[1~", scan::kHome},       {"\033[4~", scan::kEnd},
-    {"\033[7~", scan::kHome},       {"\033[8~", scan::kEnd},
-    {"\033[2~", scan::kInsert},     {"\033[3~", scan::kDelete},
-    {"\033[5~", scan::kPageUp},     {"\033[6~", scan::kPageDown},
-    {"\033[D", scan::kLeft},        {"\033[C", scan::kRight},
-    {"\033[A", scan::kUp},          {"\033[B", scan::kDown},
-    {"\033OD", scan::kLeft},        {"\033OC", scan::kRight},
-    {"\033OA", scan::kUp},          {"\033OB", scan::kDown},
+    {"\033[1;5D", scan::kCtrlLeft}, {"\033[1;5C", scan::kCtrlRight}, {"\033[1;5F", scan::kCtrlEnd},
+    {"\033[1;5H", scan::kCtrlHome}, {"\033[5D", scan::kCtrlLeft},    {"\033[5C", scan::kCtrlRight},
+    {"\033Od", scan::kCtrlLeft},    {"\033Oc", scan::kCtrlRight},    {"\033[8^", scan::kCtrlEnd},
+    {"\033[7^", scan::kCtrlHome},   {"\033[H", scan::kHome},         {"\033[F", scan::kEnd},
+    {"\033OH", scan::kHome},        {"\033OF", scan::kEnd},          {"\033[1~", scan::kHome},
+    {"\033[4~", scan::kEnd},        {"\033[7~", scan::kHome},        {"\033[8~", scan::kEnd},
+    {"\033[2~", scan::kInsert},     {"\033[3~", scan::kDelete},      {"\033[5~", scan::kPageUp},
+    {"\033[6~", scan::kPageDown},   {"\033[D", scan::kLeft},         {"\033[C", scan::kRight},
+    {"\033[A", scan::kUp},          {"\033[B", scan::kDown},         {"\033OD", scan::kLeft},
+    {"\033OC", scan::kRight},       {"\033OA", scan::kUp},           {"\033OB", scan::kDown},
 };
 
 bool input_hung_up() {
@@ -125,6 +121,9 @@ std::unique_ptr<CursesConsole> CursesConsole::open() {
   keypad(stdscr, TRUE);
   scrollok(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
+  // Show every change at once, also while typed keys wait: the screen must
+  // never lag behind what the program has done.
+  typeahead(-1);
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->map_keys();
   clear();
@@ -143,7 +142,8 @@ void CursesConsole::map_keys() {
   for (int f = 1; f <= 10; ++f) scan_of_[KEY_F(f)] = scan::kF1 + f - 1;
   for (const CapScan& c : kExtendedCaps) {
     char* sequence = tigetstr(c.cap);
-    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) map_sequence(sequence, c.scan);
+    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1))
+      map_sequence(sequence, c.scan);
   }
   for (const SequenceScan& s : kExtraSequences) map_sequence(s.sequence, s.scan);
 }
@@ -162,6 +162,9 @@ void CursesConsole::map_sequence(const char* sequence, int scan_code) {
 }
 
 void CursesConsole::clear_screen() {
+  // What was written before reaches the terminal first, as it did on the
+  // PC console (a message shown just before the next screen flashes up).
+  refresh();
   clear();
   move(0, 0);
 }
@@ -222,7 +225,8 @@ void CursesConsole::drop_unknown_sequence() {
   // The first code after the Esc is already taken; CSI sequences run to a
   // final byte from '@' to '~', SS3 sequences have one more code.
   int c = next_code(kSequenceWaitMs);
-  for (int n = 0; n < 32 && c != ERR && !(c >= 0x40 && c <= 0x7e); ++n) c = next_code(kSequenceWaitMs);
+  for (int n = 0; n < 32 && c != ERR && !(c >= 0x40 && c <= 0x7e); ++n)
+    c = next_code(kSequenceWaitMs);
 }
 
 int CursesConsole::read_key(bool echo) {

@@ -15,7 +15,8 @@ using cfgutil_test::write_file;
 const std::string kDoor = "/opt/tavr/TAVR.EXE";
 const std::string kCommand = "/opt/tavr/TAVR.EXE /N:*";
 const std::string kTitle = "`$Grumbleby's Bar & Grill";
-const std::string kOthers = "/opt/pw/BANK.EXE /N:*\r\n`#Bone Bank\r\n/opt/pw/VET.EXE *\r\n`!Vet\r\n";
+const std::string kOthers =
+    "/opt/pw/BANK.EXE /N:*\r\n`#Bone Bank\r\n/opt/pw/VET.EXE *\r\n`!Vet\r\n";
 
 TEST(MenuText, CreatedFileEndsAfterTheTitle) {
   EXPECT_EQ(cfgutil::created_menu_text(kDoor), kCommand + "\r\n" + kTitle);
@@ -77,7 +78,9 @@ TEST(MenuText, RemovingTheEntry) {
       {"no final line end kept", entry + "A.EXE\r\n`#A", "A.EXE\r\n`#A"},
       {"lone LF and lone CR kept", "A.EXE\n`#A\rx\n" + entry, "A.EXE\n`#A\rx\n"},
       {"lower case kept", "/t/tavr.exe /N:*\r\n`$G\r\n", "/t/tavr.exe /N:*\r\n`$G\r\n"},
-      {"Ctrl-Z and what follows kept", entry + "A\r\n\x1a" + "junk", "A\r\n\x1a" "junk"},
+      {"Ctrl-Z and what follows kept", entry + "A\r\n\x1a" + "junk",
+       "A\r\n\x1a"
+       "junk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
