@@ -113,7 +113,7 @@ TEST_F(TalkVisitTest, FleasFortyNineFindBonesWhenWorthy) {
   const std::string text = note_field_text(notes()[0].text);
   EXPECT_TRUE(field(215, 500, text));
   const bool found = code.rfind("`G", 0) == 0;
-  const std::string amount = code.substr(found ? 2 : 2);
+  const std::string amount = code.substr(2);  // after "`G" or "`}"
   EXPECT_EQ(text, "`9" + kDogName + (found ? "`# found `@" : "`$ aquired `@") + amount +
                       (found ? "`% bones!  `n" : "`% fleas!  `n"));
 }

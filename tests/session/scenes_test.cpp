@@ -28,7 +28,8 @@ std::vector<NoteRecord> notes_of(const std::string& bytes) {
 std::string line_with(const std::string& screen, const std::string& needle) {
   const size_t at = screen.find(needle);
   if (at == std::string::npos) return "";
-  const size_t start = screen.rfind('\r', at) == std::string::npos ? 0 : screen.rfind('\r', at) + 1;
+  const size_t line_end = screen.rfind('\r', at);
+  const size_t start = line_end == std::string::npos ? 0 : line_end + 1;
   return screen.substr(start, screen.find('\n', at) - start);
 }
 
