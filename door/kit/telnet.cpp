@@ -5,6 +5,7 @@ namespace {
 constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251;
 constexpr unsigned char SB = 250, SE = 240;
 constexpr unsigned char OPT_ECHO = 1, OPT_SGA = 3;
+constexpr size_t kMaxSubnegotiation = 1024;
 
 void send3(std::string& out, unsigned char verb, unsigned char option) {
   out += static_cast<char>(IAC);
@@ -40,6 +41,7 @@ void TelnetFilter::feed(const char* data, size_t size, std::string& keys, std::s
           state_ = State::option;
         } else if (b == SB) {
           state_ = State::sub;
+          sub_size_ = 0;
         }
         break;  // other commands (NOP, GA, AYT...) carry nothing for the game
       case State::option:
@@ -48,6 +50,7 @@ void TelnetFilter::feed(const char* data, size_t size, std::string& keys, std::s
         break;
       case State::sub:
         if (b == IAC) state_ = State::sub_command;
+        if (++sub_size_ > kMaxSubnegotiation) state_ = State::data;
         break;
       case State::sub_command:
         // IAC SE ends it; IAC IAC is a data byte inside it.

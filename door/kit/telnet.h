@@ -8,6 +8,8 @@
 // Separates the caller's keys from telnet commands, across reads: IAC IAC is
 // one 0xFF byte; IAC with a command byte, an option negotiation
 // (WILL/WONT/DO/DONT x) or a subnegotiation (IAC SB ... IAC SE) is dropped.
+// A subnegotiation that runs past 1024 bytes without its end is given up, so
+// a broken client cannot swallow every later key.
 //
 // With `answer` set (the socket is known to carry telnet) negotiations are
 // answered: the door takes on no new option and lets the caller's terminal
@@ -32,6 +34,7 @@ class TelnetFilter {
   bool answer_;
   State state_ = State::data;
   unsigned char verb_ = 0;
+  size_t sub_size_ = 0;         // bytes of the subnegotiation so far
   std::bitset<256> local_on_;   // options this end has in force
   std::bitset<256> remote_on_;  // options the caller's end has in force
 };

@@ -83,6 +83,8 @@ TEST(Telnet, CommandsAreTakenOutAcrossReads) {
             "a\xFF"
             "bcde");
   EXPECT_EQ(r.replies, "") << "unanswered without the Telnet keyword";
+  // A subnegotiation that never ends gives the keys back after 1 KB.
+  EXPECT_EQ(telnet(false, {"\xFF\xFA\x18", std::string(1100, 'z') + "k"}).keys.back(), 'k');
 }
 
 TEST(Telnet, OptionsAreRefusedAndConfirmationsLeftUnanswered) {
