@@ -106,7 +106,7 @@ void uninstall(Utility& u) {
       con.write(line_ends(5) + "Can't find 3RDPARTY.MNU file!" + line_ends(1));
       break;
     case RemoveResult::temp_failed:
-      con.write(line_ends(5) + "Can't write the temporary file 3RDPARTY.!!!!" + line_ends(1) +
+      con.write(line_ends(5) + "Can't write the new menu file 3RDPARTY.!!!" + line_ends(1) +
                 "3RDPARTY.MNU is unchanged; " + kTitle + " is still installed." + line_ends(1));
       break;
     case RemoveResult::rename_failed:
