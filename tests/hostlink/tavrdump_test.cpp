@@ -1,0 +1,63 @@
+// The tavrdump program itself: command line, errors and exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "door/hostlink/share.h"
+
+namespace {
+
+struct DumpRun {
+  int code;
+  std::string out;  // standard output and standard error together
+};
+
+DumpRun run_tavrdump(const std::string& args) {
+  const std::string command = std::string(TAVRDUMP_PATH) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, ""};
+  std::string out;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(TavrdumpTest, CommandLineAndExitCodes) {
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("tavrdump-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+       std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto ledger = encode_turn_record(make_turn_record("Rex", 9));
+  std::ofstream(dir / "tavr.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ledger.data()), ledger.size());
+  std::ofstream(dir / "news.txt", std::ios::binary) << "`@Hot`! news\r\n";
+  const std::string d = dir.string() + "/";
+
+  struct Case {
+    std::string args;
+    int code;
+    std::string shows;
+  } cases[] = {
+      {"", 2, "Usage: tavrdump"},
+      {"--help", 0, "Usage: tavrdump"},
+      {"--bogus", 2, "unknown option --bogus"},
+      {d + "tavr.dat", 0, "     1    9      1  \"Rex\""},
+      {"--plain --news " + d + "news.txt", 0, "Hot news\n"},
+      {d + "news.txt", 1, "not a note file, ledger or news file"},
+      {d + "NOTE.5", 1, "cannot read"},
+  };
+  for (const auto& c : cases) {
+    const DumpRun run = run_tavrdump(c.args);
+    EXPECT_EQ(run.code, c.code) << c.args;
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.args << "\n" << run.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
