@@ -1,0 +1,193 @@
+// Many nodes on one host game: N door processes visit the bar at the same
+// time, round after round, on one TAVR.DAT, shared NOTE.<player> files and
+// one PWL.NWS; afterwards every count, note and news line must add up.
+//
+// The normal test run takes 8 nodes for 5 rounds. The long soak:
+//   TAVR_SOAK=long ctest -R soak --output-on-failure     (64 nodes, 50 rounds)
+//   TAVR_SOAK_NODES=32 TAVR_SOAK_ROUNDS=20 build/bin/soak_test
+// It prints one round's wall time against one visit alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <latch>
+#include <map>
+#include <thread>
+
+#include "tests/soak/host_game.h"
+
+namespace {
+
+constexpr int kTurnsPerDay = 4;
+
+int env_number(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::atoi(text) : fallback;
+}
+
+bool long_soak() {
+  const char* text = std::getenv("TAVR_SOAK");
+  return text && std::string(text) == "long";
+}
+
+// Node 2 + i. Two nodes share each user name, the second in other letter
+// case (the ledger counts them as one caller); four nodes share each player
+// number (one note file); every third node's board writes DOOR32.SYS.
+soak::Caller caller_of(int i, int nodes) {
+  soak::Caller c;
+  c.node = 2 + i;
+  const int names = std::max(1, nodes / 2);
+  c.user_name = "Caller Number " + std::to_string(i % names);
+  if (i >= names) c.user_name = "cALLER nUMBER " + std::to_string(i % names);
+  c.player = 100 + i % std::max(1, nodes / 4);
+  c.door32 = i % 3 == 1;
+  c.fleas = i % 2 == 0 ? 10 : 60;
+  return c;
+}
+
+// Every fourth node (3, 7, ...) visits in the first round only, so its
+// caller (shared with node i + nodes/2 when that is one too) stays under
+// the day's limit.
+bool visits_in(int i, int round) { return i % 4 != 3 || round == 0; }
+
+struct Round {
+  std::vector<soak::Visit> visits;
+  double wall_ms = 0;
+  double active_ms = 0;  // the start to the last closing screen
+};
+
+Round run_round(const soak::HostGame& game, const std::vector<soak::Caller>& callers,
+                const std::vector<int>& who) {
+  Round round;
+  round.visits.resize(who.size());
+  std::latch go(static_cast<std::ptrdiff_t>(who.size()) + 1);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < who.size(); ++k) {
+    threads.emplace_back([&, k] {
+      go.arrive_and_wait();
+      round.visits[k] = soak::run_visit(game, callers[who[k]]);
+    });
+  }
+  const int64_t start = soak::now_us();
+  go.arrive_and_wait();
+  for (auto& t : threads) t.join();
+  round.wall_ms = static_cast<double>(soak::now_us() - start) / 1000.0;
+  for (const soak::Visit& v : round.visits) {
+    const double lag = static_cast<double>(v.started_us - start) / 1000.0;
+    round.active_ms = std::max(round.active_ms, lag + v.active_ms);
+  }
+  return round;
+}
+
+struct Solo {
+  double wall_ms = 0, active_ms = 0;
+};
+
+// One full visit alone on its own host game: the median of a few.
+Solo solo_visit() {
+  soak::HostGame game(kTurnsPerDay, 1);
+  std::vector<double> times, active;
+  for (int n = 0; n < 5; ++n) {
+    soak::Caller c;
+    c.node = 2;
+    c.user_name = "Solo Caller " + std::to_string(n);
+    if (!game.add(c)) return {};
+    const soak::Visit v = soak::run_visit(game, c);
+    if (v.outcome != soak::Outcome::full) return {};
+    times.push_back(v.wall_ms);
+    active.push_back(v.active_ms);
+  }
+  std::sort(times.begin(), times.end());
+  std::sort(active.begin(), active.end());
+  return {times[times.size() / 2], active[active.size() / 2]};
+}
+
+TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
+  const int nodes = env_number("TAVR_SOAK_NODES", long_soak() ? 64 : 8);
+  const int rounds = env_number("TAVR_SOAK_ROUNDS", long_soak() ? 50 : 5);
+  const int day = soak::today();
+  soak::HostGame game(kTurnsPerDay, 1);
+  ASSERT_TRUE(game.ok());
+  std::vector<soak::Caller> callers;
+  for (int i = 0; i < nodes; ++i) {
+    callers.push_back(caller_of(i, nodes));
+    ASSERT_TRUE(game.add(callers.back()));
+  }
+
+  const Solo solo = solo_visit();
+  std::map<std::string, int> visits;    // by lower-case user name
+  std::map<int, int> awards_by_player;  // awards seen on the callers' screens
+  std::vector<double> round_ms;
+  Round first;
+  for (int r = 0; r < rounds; ++r) {
+    std::vector<int> who;
+    for (int i = 0; i < nodes; ++i) {
+      if (visits_in(i, r)) who.push_back(i);
+    }
+    const Round round = run_round(game, callers, who);
+    if (r == 0) first = round;
+    round_ms.push_back(round.wall_ms);
+    for (size_t k = 0; k < who.size(); ++k) {
+      const soak::Caller& c = callers[who[k]];
+      const soak::Visit& v = round.visits[k];
+      ASSERT_NE(v.outcome, soak::Outcome::failed)
+          << "round " << r << ", node " << c.node << ": " << v.why << "\noutput:\n"
+          << v.output;
+      ++visits[soak::lower(c.user_name)];
+      awards_by_player[c.player] += v.awards;
+      EXPECT_FALSE(v.note_message) << "node " << c.node;
+    }
+  }
+  // Counts, names and days only hold when the run stayed within one day.
+  if (soak::today() != day) GTEST_SKIP() << "the day changed during the soak";
+
+  // Every caller counted once per visit, up to the day's limit.
+  std::string why;
+  std::vector<soak::LedgerRecord> ledger;
+  ASSERT_TRUE(soak::parse_ledger(game.read("door/TAVR.DAT"), ledger, why)) << why;
+  std::map<std::string, int> turns;
+  for (const auto& record : ledger) {
+    EXPECT_EQ(record.day, day) << record.name;
+    EXPECT_EQ(turns.count(soak::lower(record.name)), 0u) << "two records for " << record.name;
+    turns[soak::lower(record.name)] = record.turns;
+  }
+  for (const auto& [name, count] : visits) {
+    EXPECT_EQ(turns[name], std::min(count, kTurnsPerDay)) << name << " visited " << count;
+  }
+  EXPECT_EQ(turns.size(), visits.size());
+
+  // Every note whole and readable, one per award; each award once in the news.
+  std::vector<std::string> note_texts;
+  for (const auto& [player, awards] : awards_by_player) {
+    std::vector<std::string> texts;
+    ASSERT_TRUE(soak::check_notes(game.read("host/NOTE." + std::to_string(player)), texts, why))
+        << "NOTE." << player << ": " << why;
+    EXPECT_EQ(static_cast<int>(texts.size()), awards) << "NOTE." << player;
+    note_texts.insert(note_texts.end(), texts.begin(), texts.end());
+  }
+  std::vector<std::string> news;
+  int launches = 0;
+  ASSERT_TRUE(soak::check_news(game.read("host/PWL.NWS"), news, launches, why)) << why;
+  EXPECT_EQ(launches, 1);
+  std::sort(news.begin(), news.end());
+  std::sort(note_texts.begin(), note_texts.end());
+  EXPECT_EQ(news.size(), note_texts.size());
+  EXPECT_TRUE(news == note_texts) << "the news and the notes tell different awards";
+
+  std::sort(round_ms.begin(), round_ms.end());
+  const double median_round = round_ms[round_ms.size() / 2];
+  std::printf("soak: %d nodes x %d rounds, %zu note records, %zu news entries\n", nodes, rounds,
+              note_texts.size(), news.size());
+  std::printf("soak: one visit alone %.1f ms (%.1f ms before the closing screen's pause)\n",
+              solo.wall_ms, solo.active_ms);
+  std::printf("soak: first round, all full visits: %.1f ms (%.1f ms); median round %.1f ms\n",
+              first.wall_ms, first.active_ms, median_round);
+  if (solo.wall_ms > 0 && solo.active_ms > 0) {
+    std::printf(
+        "soak: %d nodes at once / one visit = %.2f wall (goal at most 1.5), %.2f for "
+        "the part before the closing pause\n",
+        nodes, first.wall_ms / solo.wall_ms, first.active_ms / solo.active_ms);
+  }
+}
+
+}  // namespace
