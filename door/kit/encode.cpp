@@ -52,13 +52,15 @@ std::string ansi_attribute(int from, int to) {
       from < 0 || ((from & kBright) && !(to & kBright)) || ((from & kBlink) && !(to & kBlink));
   // After a reset the screen stands at grey on black, without bright or blink.
   int base = reset ? 0x07 : from;
-  std::string params;
-  if (reset) params = "0";
+  std::string params(reset ? "0" : "");
   if ((to & kBright) && !(base & kBright)) add_part(params, "1");
   if ((to & kBlink) && !(base & kBlink)) add_part(params, "5");
   if ((to & 7) != (base & 7)) add_colour(params, '3', to);
   if (((to >> 4) & 7) != ((base >> 4) & 7)) add_colour(params, '4', to >> 4);
-  return "\x1b[" + params + "m";
+  std::string out = "\x1b[";
+  out += params;
+  out += 'm';
+  return out;
 }
 
 std::string avatar_attribute(int to) {
