@@ -1,0 +1,70 @@
+// What every fuzz target shares: one scratch directory per fuzzing process,
+// a clock that never sleeps, and a fresh kit session on a fake line.
+//
+// A target runs the real reader on the bytes libFuzzer hands it. Readers
+// read files, so the bytes go into a file in the scratch directory first;
+// everything a reader keeps between calls (the kit's session, the door's
+// session values) is reset before each run, so one input never leaks into
+// the next.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "door/kit/fake_line.h"
+#include "platform/clock.h"
+
+namespace fuzz {
+
+// A clock standing on one December day; sleeps advance it instead of waiting.
+class StillClock : public platform::Clock {
+ public:
+  int64_t now_ms = 0;
+  int64_t wall_seconds() override { return 1'800'000'000 + now_ms / 1000; }
+  int64_t monotonic_ms() override { return now_ms; }
+  void sleep_ms(int ms) override { now_ms += ms; }
+  std::tm local_time() override {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = 22;
+    t.tm_wday = 2;
+    t.tm_hour = 12;
+    return t;
+  }
+};
+
+// door_exit's hook throws this, so a target sees the kit end a visit
+// instead of the process ending.
+struct KitExit {
+  int code;
+};
+
+// The process's scratch directory (ends in '/'), made on first use under
+// $TAVR_FUZZ_TMP, else /dev/shm, else the temporary directory, and
+// removed when the process ends. The board's environment variables ($RA,
+// $QUICK, $PCB, $BBS, $TASK) are cleared then too, so the readers look
+// only where the target tells them.
+const std::string& scratch_dir();
+
+// Writes `bytes` to scratch_dir() + name, replacing what was there.
+std::string write_file(const std::string& name, std::string_view bytes);
+std::string read_file(const std::string& path);
+void remove_file(const std::string& name);
+
+// The fake clock installed, the kit forgotten, the door's session values
+// back to their defaults with both directories on the scratch directory.
+void reset_door();
+// reset_door(), then a local kit session on `line` for caller "Rex" with the
+// terminal `terminal` picks (bits 0-1: ASCII, ANSI, AVATAR, RIP; bit 2: UTF-8),
+// nothing sent yet.
+void start_kit(FakeLine& line, uint8_t terminal);
+
+inline std::string_view as_text(const uint8_t* data, size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace fuzz

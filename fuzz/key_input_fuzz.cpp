@@ -1,0 +1,75 @@
+// The caller's keys: the bytes of a terminal (or a telnet client) as the kit
+// turns them into key presses. The first byte picks how: bit 0 answers
+// telnet negotiations, bits 1-3 how many bytes each read of the line
+// brings. The rest goes through the telnet filter, through the key decoder
+// directly, and through door_get_key on a fake line that hangs up once the
+// bytes are used, as a caller's line would.
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "door/kit/door.h"
+#include "door/kit/keys.h"
+#include "door/kit/telnet.h"
+#include "fuzz/fuzz_env.h"
+
+namespace {
+
+// A fake line that hands over its input a few bytes per read.
+class TrickleLine : public FakeLine {
+ public:
+  size_t per_read = 1;
+  int receive(char* buffer, size_t size, int timeout_ms) override {
+    return FakeLine::receive(buffer, std::min(size, per_read), timeout_ms);
+  }
+};
+
+void check_key(int key) {
+  if (key < 0 || key > 255 || key == 10) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const bool answer = data[0] & 1;
+  const size_t per_read = 1 + ((data[0] >> 1) & 7);
+  const std::string bytes(fuzz::as_text(data + 1, size - 1));
+
+  TelnetFilter filter(answer);
+  std::string keys_text, replies;
+  for (size_t i = 0; i < bytes.size(); i += per_read) {
+    const std::string piece = bytes.substr(i, per_read);
+    filter.feed(piece.data(), piece.size(), keys_text, replies);
+  }
+  if (keys_text.size() > bytes.size()) __builtin_trap();
+  TelnetFilter::escape_output(bytes.data(), bytes.size());
+
+  KeyDecoder decoder;
+  std::deque<int> keys;
+  for (size_t i = 0; i < bytes.size(); i += per_read) {
+    const std::string piece = bytes.substr(i, per_read);
+    decoder.feed(piece.data(), piece.size(), keys);
+  }
+  decoder.timeout(keys);
+  if (keys.size() > bytes.size()) __builtin_trap();
+  for (int key : keys) {
+    if (key == 0) __builtin_trap();  // a NUL alone is dropped
+    check_key(key);
+  }
+
+  TrickleLine line;
+  fuzz::start_kit(line, 1);
+  line.per_read = per_read;
+  line.input = bytes;
+  line.hung_up = true;
+  // Each key takes at least one byte, so the line runs dry (and the kit ends
+  // the visit) within this many calls.
+  try {
+    for (size_t n = 0; n <= bytes.size() + 2; ++n) check_key(door_get_key(n % 2 == 0));
+    __builtin_trap();
+  } catch (const fuzz::KitExit& e) {
+    if (e.code != DOOR_EXIT_CARRIER_LOST) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,26 @@
+// 3RDPARTY.MNU, the host game's add-on menu file, as the utility reads it:
+// the entry check, Uninstall's filtered copy written over the file, and the
+// text Install would append.
+#include <string>
+
+#include "cfgutil/menu_file.h"
+#include "fuzz/fuzz_env.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string content(fuzz::as_text(data, size));
+  const std::string& dir = fuzz::scratch_dir();
+  const std::string path = fuzz::write_file(cfgutil::kMenuName, content);
+  const std::string door_path = dir + "TAVR.EXE";
+
+  if (cfgutil::find_entry(dir) != cfgutil::contains_entry(content)) __builtin_trap();
+  const std::string filtered = cfgutil::without_entry(content);
+  // Uninstall leaves no entry behind, and writes exactly the filtered copy.
+  if (cfgutil::contains_entry(filtered)) __builtin_trap();
+  if (cfgutil::remove_entry(dir) != cfgutil::RemoveResult::removed) __builtin_trap();
+  if (fuzz::read_file(path) != filtered) __builtin_trap();
+  // Install's text holds the entry, and Uninstall takes it out again.
+  const std::string installed = cfgutil::appended_menu_text(filtered, door_path);
+  if (!cfgutil::contains_entry(installed)) __builtin_trap();
+  if (cfgutil::contains_entry(cfgutil::without_entry(installed))) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,34 @@
+// PWL<node>.CFG, the kit's node configuration file, with the sysop's custom
+// drop file it may name. The input is the configuration text, then (after
+// the first 0x1C byte, when there is one) the custom drop file's bytes,
+// stored as CUSTOM.DRP in the directory the configuration's first line
+// names as BBSDir.
+#include <cstring>
+#include <string_view>
+
+#include "door/kit/door.h"
+#include "door/kit/files/dropinfo.h"
+#include "door/kit/session.h"
+#include "fuzz/fuzz_env.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::reset_door();
+  const std::string_view input = fuzz::as_text(data, size);
+  const size_t split = input.find('\x1c');
+  const std::string_view config_text = input.substr(0, split);
+  const std::string_view custom_text =
+      split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+  fuzz::write_file("CUSTOM.DRP", custom_text);
+  std::string text = "BBSDir " + fuzz::scratch_dir() + "\r\n";
+  text.append(config_text);
+  const std::string path = fuzz::write_file("PWL1.CFG", text);
+
+  NodeConfig config;
+  if (!read_node_config(path, true, config)) __builtin_trap();  // the file is there
+  effective_node(config);
+  if (config.custom.found) kit_apply_drop_info(config.custom);
+  // The door's own hook, as door_init calls it, and the defaults' reading.
+  door_config_reader(door_control, path.c_str());
+  if (door_control.user_name[sizeof door_control.user_name - 1] != '\0') __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS each (default 10), several at once,
+# each from its seed corpus, and exits non-zero when any target finds a
+# crash, a leak, a hang or a broken check.
+#
+#   fuzz/run.sh [SECONDS] [TARGET...]      e.g.  fuzz/run.sh 60 ledger drop_file
+#
+# Environment:
+#   TAVR_FUZZ_BUILD  build directory (default: <repo>/build-fuzz; configured
+#                    with clang and built here when needed)
+#   TAVR_FUZZ_JOBS   targets run at once (default: the cores, at most 8)
+#   TAVR_FUZZ_OUT    where each target's grown corpus, log and findings go
+#                    (default: <build>/fuzz-runs)
+# The seed corpora in fuzz/corpus/ are only read. A finding is left as
+# <out>/<target>/crash-* (or leak-, timeout-, oom-); the log beside it shows
+# the report, and `<build>/bin/fuzz_<target> <file>` replays it.
+set -u
+seconds="${1:-10}"
+shift || true
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TAVR_FUZZ_BUILD:-$repo/build-fuzz}"
+cores="$(nproc 2>/dev/null || echo 2)"
+jobs="${TAVR_FUZZ_JOBS:-$((cores < 8 ? cores : 8))}"
+out="${TAVR_FUZZ_OUT:-$build/fuzz-runs}"
+all_targets="info settings meal node_config drop_file ledger menu_file key_input colour_print"
+targets="${*:-$all_targets}"
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz/run.sh: clang++ is needed (Debian: apt-get install clang)" >&2
+  exit 2
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DTAVR_FUZZ=ON -DTAVR_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 2
+fi
+build_targets=""
+for t in $targets; do build_targets="$build_targets fuzz_$t"; done
+cmake --build "$build" -j "$cores" --target $build_targets >/dev/null || {
+  echo "fuzz/run.sh: the fuzz targets did not build" >&2
+  exit 2
+}
+
+# One target: a fresh copy of its seeds grows in <out>/<target>/corpus.
+run_one() {
+  local t="$1" dir="$out/$1"
+  rm -rf "$dir" && mkdir -p "$dir/corpus"
+  cp "$repo/fuzz/corpus/$t/"* "$dir/corpus/" 2>/dev/null
+  (cd "$dir" && "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$dir/" corpus >log 2>&1)
+  local rc=$?
+  local runs rate
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log")"
+  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$dir/log")"
+  if [ "$rc" -eq 0 ]; then
+    printf '%-14s ok       %10s runs %8s/s\n' "$t" "${runs:-?}" "${rate:-?}"
+  else
+    printf '%-14s FINDING  see %s\n' "$t" "$dir/log"
+    grep -m1 -E 'ERROR|runtime error|deadly signal' "$dir/log" | sed 's/^/               /'
+  fi
+  return "$rc"
+}
+export -f run_one
+export repo build out seconds
+
+mkdir -p "$out"
+printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'run_one {}'
