@@ -15,6 +15,12 @@ using detail::remaining_ms;
 
 Child::~Child() { kill_now(); }
 
+void Child::start_failed() {
+  pid_ = -1;
+  exited_ = true;
+  exit_code_ = 127;
+}
+
 void Child::kill_now() {
   if (pid_ <= 0 || exited_) return;
   // The child leads its own session and process group: take its helpers
@@ -43,6 +49,7 @@ bool Child::reap(bool block) {
 }
 
 int Child::wait_exit(int timeout_ms) {
+  if (pid_ <= 0) return exit_code_;
   long long deadline = now_ms() + timeout_ms;
   while (!reap(false)) {
     if (remaining_ms(deadline) == 0) return kStillRunning;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "tests/harness/terminal.h"
 
@@ -102,6 +103,9 @@ TEST(HarnessTerminal, ExitCodesSignalsHangUpAndTimeouts) {
     Terminal t(shell(c.script));
     EXPECT_EQ(t.wait_exit(3000), c.code) << c.script;
   }
+  Terminal missing(Options({"/nonexistent/TAVR.EXE"}));
+  EXPECT_EQ(missing.wait_exit(100), 127);
+
   Terminal waiting(shell("exec sleep 30"));
   EXPECT_EQ(waiting.wait_exit(100), harness::kStillRunning);
   EXPECT_TRUE(waiting.signal(SIGINT));

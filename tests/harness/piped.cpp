@@ -22,27 +22,28 @@ void close_fd(int& fd) {
 
 Piped::Piped(const Options& options) {
   detail::ignore_sigpipe();
-  detail::ExecPlan plan = detail::plan_exec(options);
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return;
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    start_failed();
+    return;
+  }
   if (pipe2(out, O_CLOEXEC) != 0) {
     ::close(in[0]), ::close(in[1]);
+    start_failed();
     return;
   }
   if (pipe2(err, O_CLOEXEC) != 0) {
     ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+    start_failed();
     return;
   }
-  pid_ = fork();
-  if (pid_ == 0) {
-    // Its own session and no controlling terminal, as a door started by a
-    // board that joins the caller's connection to pipes.
-    setsid();
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    detail::exec_child(plan);
-  }
+  // Its own session and no controlling terminal, as a door started by a
+  // board that joins the caller's connection to pipes.
+  detail::ChildIo io;
+  io.in = in[0];
+  io.out = out[1];
+  io.err = err[1];
+  pid_ = detail::spawn_child(options, io);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -51,6 +52,7 @@ Piped::Piped(const Options& options) {
   errfd_ = err[0];
   if (pid_ < 0) {
     close_fd(in_), close_fd(out_), close_fd(errfd_);
+    start_failed();
     return;
   }
   for (int fd : {in_, out_, errfd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

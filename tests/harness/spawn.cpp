@@ -1,12 +1,12 @@
 #include "tests/harness/spawn.h"
 
-#include <fcntl.h>
-#include <linux/close_range.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <vector>
 
 namespace harness::detail {
 
@@ -23,31 +23,51 @@ void set_env(std::vector<std::string>& env, const std::string& entry) {
   env.push_back(entry);
 }
 
-}  // namespace
-
-ExecPlan plan_exec(const Options& options) {
-  ExecPlan plan;
-  plan.args = options.argv;
-  plan.cwd = options.cwd;
-  plan.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm"};
-  for (const std::string& e : options.env) set_env(plan.env, e);
-  for (std::string& a : plan.args) plan.argv.push_back(a.data());
-  plan.argv.push_back(nullptr);
-  for (std::string& e : plan.env) plan.envp.push_back(e.data());
-  plan.envp.push_back(nullptr);
-  return plan;
+std::vector<std::string> environment(const Options& options) {
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm"};
+  for (const std::string& e : options.env) set_env(env, e);
+  return env;
 }
 
-void exec_child(ExecPlan& plan) {
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// In the child, between fork and exec: only plain system calls.
+[[noreturn]] void become_program(const ChildIo& io, const char* cwd, char* const argv[],
+                                 char* const envp[]) {
+  setsid();
+  if (io.terminal) {
+    // Fails only on a line already hung up; the program then finds out.
+    ioctl(io.in, TIOCSCTTY, 0);
+    dup2(io.in, 0), dup2(io.in, 1), dup2(io.in, 2);
+  } else {
+    dup2(io.in, 0), dup2(io.out, 1), dup2(io.err, 2);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
   syscall(SYS_close_range, 3u, ~0u, 0u);
-  if (!plan.cwd.empty() && chdir(plan.cwd.c_str()) != 0) _exit(126);
-  if (plan.args.empty()) _exit(127);
-  execve(plan.argv[0], plan.argv.data(), plan.envp.data());
+  if (*cwd && chdir(cwd) != 0) _exit(127);
+  execve(argv[0], argv, envp);
   _exit(127);
+}
+
+}  // namespace
+
+pid_t spawn_child(const Options& options, const ChildIo& io) {
+  if (options.argv.empty()) return -1;
+  std::vector<std::string> args = options.argv;
+  std::vector<std::string> env = environment(options);
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
+  pid_t pid = fork();
+  if (pid == 0) become_program(io, options.cwd.c_str(), argv.data(), envp.data());
+  return pid;
 }
 
 void ignore_sigpipe() {

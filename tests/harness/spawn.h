@@ -1,32 +1,37 @@
-// Inside the harness: what every child gets before exec.
+// Inside the harness: starting a child.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
-#include <vector>
 
 #include "tests/harness/terminal.h"
 
 namespace harness::detail {
 
-// argv and environment as exec wants them, built before fork.
-struct ExecPlan {
-  std::vector<std::string> args;
-  std::vector<std::string> env;
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  std::string cwd;
+// The child's standard input, output and error; with `terminal` the one
+// descriptor `in` is a pseudo-terminal's slave, made the child's
+// controlling terminal.
+struct ChildIo {
+  bool terminal = false;
+  int in = -1, out = -1, err = -1;
 };
-ExecPlan plan_exec(const Options& options);
 
-// In the child after fork: default signals, no inherited descriptors above
-// 2, the working directory, then exec. Never returns (126: no directory,
-// 127: no program).
-[[noreturn]] void exec_child(ExecPlan& plan);
+// Forks and runs options.argv in a new session with every signal at its
+// default, an empty signal mask, no descriptor above 2 and the environment
+// of Options. A program that cannot be run ends with exit code 127.
+// Returns the child's pid, or -1 when fork failed.
+//
+// A plain fork, as time(1) does: the child's peak memory (ru_maxrss) then
+// counts the program plus only the private pages the test had at the fork.
+// vfork or posix_spawn would count the test's whole resident size.
+pid_t spawn_child(const Options& options, const ChildIo& io);
 
 // Ignores SIGPIPE in the test process, once.
 void ignore_sigpipe();
 
-// Milliseconds left until `deadline_ms` of a monotonic clock (>= 0).
+// A monotonic clock in milliseconds, and what is left until a deadline
+// on it (>= 0).
 long long now_ms();
 int remaining_ms(long long deadline_ms);
 

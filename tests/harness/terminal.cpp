@@ -63,20 +63,26 @@ Terminal::Terminal(const Options& options)
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
 
-  detail::ExecPlan plan = detail::plan_exec(options);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);
   // No termios given: the kernel's defaults, a cooked line with echo, as a
   // board hands a door its pseudo-terminal.
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ == 0) detail::exec_child(plan);
-  if (pid_ < 0) {
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
     master_ = -1;
+    start_failed();
     return;
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  detail::ChildIo io;
+  io.terminal = true;
+  io.in = slave;
+  pid_ = detail::spawn_child(options, io);
+  // Ours would keep the line open after the program ends.
+  ::close(slave);
+  if (pid_ < 0) start_failed();
 }
 
 Terminal::~Terminal() {

@@ -20,8 +20,9 @@
 // A child still running when its object is destroyed is killed (its whole
 // process group, SIGKILL) and reaped. Rows and columns count from 0.
 // The harness ignores SIGPIPE in the test process (a write to a program
-// that has gone reports false instead); children start with every signal
-// at its default and see no descriptor of the test but 0, 1 and 2.
+// that has gone reports false instead). Children run in a session of their
+// own, every signal at its default, with no descriptor of the test but 0,
+// 1 and 2.
 #pragma once
 
 #include <sys/types.h>
@@ -68,7 +69,9 @@ struct Options {
   bool answer_queries = true;
 };
 
-// Resource use of an ended child (wait4), for benchmarks.
+// Resource use of an ended child (wait4), for benchmarks. As with time(1)
+// the child is forked, so the peak also counts the private memory the
+// test process had written before the start: measure from a small process.
 struct Usage {
   double cpu_ms = 0;    // user + system
   long max_rss_kb = 0;  // peak resident set
@@ -114,8 +117,9 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // True when the program was started (fork succeeded). A program that
-  // could not be executed ends at once with exit code 127.
+  // True when a child was started. A program that cannot be run (no such
+  // file, not executable, no such working directory) ends at once with
+  // exit code 127.
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
@@ -143,8 +147,10 @@ class Child {
  protected:
   Child() = default;
   ~Child();
-  // Reaps the child without waiting; true when it has ended.
+  // Reaps the child (waiting for it when `block`); true when it has ended.
   bool reap(bool block);
+  // Records a start that failed: ended, exit code 127.
+  void start_failed();
   void kill_now();
   // Reads one chunk from `fd` (non-blocking); -1 closed, 0 nothing, else count.
   static ssize_t read_chunk(int fd, std::string& into);
@@ -169,9 +175,9 @@ class Terminal : public Child {
   // the line is closed or the write fails.
   bool send(std::string_view keys);
   // Closes the master side of the pseudo-terminal: a hang-up (the program
-  // gets SIGHUP and EIO on the line). Output sent afterwards is lost. Wait
-  // for the program's first output before: a hang-up before the child has
-  // taken the terminal ends it at once with exit code 1.
+  // gets SIGHUP and EIO on the line). Output sent afterwards is lost.
+  // Hang up once the program has shown something: a line closed before
+  // the child has taken it as its terminal sends no SIGHUP.
   void hang_up();
 
   // Pumps until `text` (UTF-8) is shown in one row of the screen.
