@@ -87,10 +87,13 @@ void door_init();
 // Ends the session: restores the terminal and the current directory and ends
 // the process with `code`. `hangup` drops the caller's line.
 [[noreturn]] void door_exit(int code, bool hangup);
-// Keeps the line alive: carrier, time left, inactivity, sysop's signals.
-// May end the process with the kit's exit codes.
+// Keeps the line alive: carrier, time left, inactivity, sysop's signals;
+// reads keys typed meanwhile. May end the process with the kit's exit codes.
+// Keys typed before the line closed are still handed out before the end.
 void door_service();
-// Settles the terminal's abilities (drop-file flags, then a short probe).
+// Settles the terminal's abilities: in local play ANSI, UTF-8 as the locale
+// says; for a remote caller the drop file's flags, then a probe of at most
+// about two seconds that can add ANSI, RIPscrip and UTF-8 (`flags`: 0).
 void door_detect_terminal(int flags);
 // Drops keys typed ahead.
 void door_clear_keys();
@@ -104,9 +107,14 @@ void door_repeat(char c, int count);  // count 0 to 255
 void door_set_colour(int foreground, int background);
 void door_set_attribute(int attribute);  // PC text attribute; none in plain ASCII
 void door_clear_line();                  // from the cursor to the end of the line
-void door_sleep(int milliseconds);       // the line is not serviced meanwhile
+// A pause: output is sent first; keys, time and inactivity are not looked at
+// meanwhile, but a hang-up or sysop signal still ends the visit.
+void door_sleep(int milliseconds);
 // printf into at most 512 bytes, then door_display. Colour names between two
-// colour delimiters in `format` (never in the arguments) set colours.
+// colour delimiters in `format` (never in the arguments) set colours, e.g.
+// "~bright yellow on blue~": BLACK BLUE GREEN CYAN RED MAGENTA YELLOW WHITE
+// BROWN GREY (first the foreground, then the background), BRIGHT, FLASHING;
+// other words are ignored, case does not matter. %n is not written through.
 void door_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The kit's node configuration reader and personality hook (for the game).
