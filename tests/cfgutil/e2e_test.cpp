@@ -267,6 +267,10 @@ TEST(TavrcfgEndToEnd, ExistingFilesKeepOtherModulesAndNews) {
   // The directory typed with its "/" and edited with word keys: "abc def"
   // loses " def" to Ctrl+Left, Ctrl+End, and "abc" to Backspaces.
   ASSERT_TRUE(r.send_then("c", "New Directory: "));
+  // Esc alone (nothing follows it) clears the field.
+  ASSERT_TRUE(r.send_then("junk\x1b", ""));
+  EXPECT_EQ(t.row_text(16), "New Directory: " + std::string(54, '_'));
+  EXPECT_EQ(t.cursor_col(), 15);
   ASSERT_TRUE(r.send_then(s.host + "abc def" + kCtrlLeft + kCtrlEnd, ""));
   ASSERT_TRUE(t.send("\b\x7f\b"));
   ASSERT_TRUE(r.send_then(std::string("x") + kLeft + kDel + kHome, ""));
@@ -371,6 +375,16 @@ TEST(TavrcfgEndToEnd, TerminalRestoredOnSignal) {
   EXPECT_EQ(r.t().wait_exit(kWait), -SIGTERM);
   // Leaving the alternate screen is the last thing ncurses does on restore.
   EXPECT_NE(r.t().raw().find("\x1b[?1049l", mark), std::string::npos);
+}
+
+TEST(TavrcfgEndToEnd, HangUpInsideTheInputFieldEndsTheProgram) {
+  Folders s;
+  Session r(s);
+  ASSERT_TRUE(r.to_menu("y"));
+  ASSERT_TRUE(r.send_then("c", "New Directory: "));
+  r.t().hang_up();
+  EXPECT_EQ(r.t().wait_exit(kWait), -SIGHUP);
+  EXPECT_FALSE(s.dir.exists("door/TAVR.CFG"));
 }
 
 }  // namespace
