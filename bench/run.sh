@@ -13,5 +13,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   echo "bench: $build is not configured; run make first" >&2
   exit 1
 fi
-cmake --build "$build" --target visit_bench tavr -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+log=$build/bench-build.log
+if ! cmake --build "$build" --target visit_bench tavr -j "$(nproc 2>/dev/null || echo 2)" >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "bench: the build failed" >&2
+  exit 1
+fi
 exec "$build/bin/visit_bench" "$build/bin/TAVR.EXE" "$@"

@@ -95,6 +95,11 @@ int main(int argc, char** argv) {
   std::printf("%-44s %4s %9s %9s %8s %8s %9s  %s\n", "measure", "runs", "cpu ms", "cpu max",
               "peak MB", "wall s", "bytes out", "goal");
 
+  // What starting any program this way costs: the floor under every row.
+  harness::PipedResult floor = harness::run_piped(harness::Options({"/bin/true"}), "", 5000);
+  std::printf("%-44s %4d %9.2f %9s %8.2f\n", "baseline: /bin/true started the same way", 1,
+              floor.usage.cpu_ms, "", floor.usage.max_rss_kb / 1024.0);
+
   bench::Visit refused{kRefusedForBones};
   refused.bones = 0;
   print_row(measure(exe, "a) local visit refused for bones", "< 10 ms, < 4 MB", runs, refused));
