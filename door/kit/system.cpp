@@ -66,12 +66,17 @@ int wait_fd(int fd, short events, int timeout_ms) {
   return 1;
 }
 
+// A caller whose line takes nothing for this long is gone.
+constexpr int kStuckSeconds = 60;
+
 bool write_all(int fd, const char* data, size_t size) {
+  int stuck_seconds = 0;
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
+      stuck_seconds = 0;
       continue;
     }
     if (n < 0 && errno == EINTR) {
@@ -80,7 +85,9 @@ bool write_all(int fd, const char* data, size_t size) {
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A slow line: wait until it takes more, giving up once hung up.
-      if (wait_fd(fd, POLLOUT, 1000) < 0 || hangup_seen) return false;
+      int ready = wait_fd(fd, POLLOUT, 1000);
+      if (ready < 0 || hangup_seen) return false;
+      if (ready == 0 && ++stuck_seconds >= kStuckSeconds) return false;
       continue;
     }
     return false;  // EPIPE, ECONNRESET, EIO: the caller is gone
