@@ -52,65 +52,65 @@ Length read_length(const char*& p) {
 
 // snprintf of one conversion with its one argument.
 template <typename T>
-void format_value(std::string& out, const std::string& spec, T value) {
+void format_value(std::string& out, const std::string& directive, T value) {
   char buffer[kMaxText + 1];
-  int n = snprintf(buffer, sizeof buffer, spec.c_str(), value);
+  int n = snprintf(buffer, sizeof buffer, directive.c_str(), value);
   if (n > 0) out.append(buffer, static_cast<size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
 }
 
-void format_signed(std::string& out, const std::string& spec, Length length, va_list* ap) {
+void format_signed(std::string& out, const std::string& directive, Length length, va_list* ap) {
   switch (length) {
     case Length::l:
-      return format_value(out, spec, va_arg(*ap, long));
+      return format_value(out, directive, va_arg(*ap, long));
     case Length::ll:
-      return format_value(out, spec, va_arg(*ap, long long));
+      return format_value(out, directive, va_arg(*ap, long long));
     case Length::j:
-      return format_value(out, spec, va_arg(*ap, intmax_t));
+      return format_value(out, directive, va_arg(*ap, intmax_t));
     case Length::z:
-      return format_value(out, spec, va_arg(*ap, ptrdiff_t));
+      return format_value(out, directive, va_arg(*ap, ptrdiff_t));
     case Length::t:
-      return format_value(out, spec, va_arg(*ap, ptrdiff_t));
+      return format_value(out, directive, va_arg(*ap, ptrdiff_t));
     default:
-      return format_value(out, spec, va_arg(*ap, int));
+      return format_value(out, directive, va_arg(*ap, int));
   }
 }
 
-void format_unsigned(std::string& out, const std::string& spec, Length length, va_list* ap) {
+void format_unsigned(std::string& out, const std::string& directive, Length length, va_list* ap) {
   switch (length) {
     case Length::l:
-      return format_value(out, spec, va_arg(*ap, unsigned long));
+      return format_value(out, directive, va_arg(*ap, unsigned long));
     case Length::ll:
-      return format_value(out, spec, va_arg(*ap, unsigned long long));
+      return format_value(out, directive, va_arg(*ap, unsigned long long));
     case Length::j:
-      return format_value(out, spec, va_arg(*ap, uintmax_t));
+      return format_value(out, directive, va_arg(*ap, uintmax_t));
     case Length::z:
-      return format_value(out, spec, va_arg(*ap, size_t));
+      return format_value(out, directive, va_arg(*ap, size_t));
     case Length::t:
-      return format_value(out, spec, va_arg(*ap, size_t));
+      return format_value(out, directive, va_arg(*ap, size_t));
     default:
-      return format_value(out, spec, va_arg(*ap, unsigned));
+      return format_value(out, directive, va_arg(*ap, unsigned));
   }
 }
 
-void format_argument(std::string& out, std::string spec, char conversion, Length length,
+void format_argument(std::string& out, std::string directive, char conversion, Length length,
                      va_list* ap) {
   switch (conversion) {
     case 'd':
     case 'i':
-      return format_signed(out, spec, length, ap);
+      return format_signed(out, directive, length, ap);
     case 'o':
     case 'u':
     case 'x':
     case 'X':
-      return format_unsigned(out, spec, length, ap);
+      return format_unsigned(out, directive, length, ap);
     case 'c':
-      return format_value(out, spec, va_arg(*ap, int));
+      return format_value(out, directive, va_arg(*ap, int));
     case 'p':
-      return format_value(out, spec, va_arg(*ap, void*));
+      return format_value(out, directive, va_arg(*ap, void*));
     case 's': {
       if (length == Length::l) return (void)va_arg(*ap, wchar_t*);  // wide text: not shown
       const char* text = va_arg(*ap, const char*);
-      return format_value(out, spec, text ? text : "(null)");
+      return format_value(out, directive, text ? text : "(null)");
     }
     case 'f':
     case 'F':
@@ -120,8 +120,8 @@ void format_argument(std::string& out, std::string spec, char conversion, Length
     case 'G':
     case 'a':
     case 'A':
-      if (length == Length::L) return format_value(out, spec, va_arg(*ap, long double));
-      return format_value(out, spec, va_arg(*ap, double));
+      if (length == Length::L) return format_value(out, directive, va_arg(*ap, long double));
+      return format_value(out, directive, va_arg(*ap, double));
     case 'n':
       (void)va_arg(*ap, void*);  // never written through
       return;
@@ -132,22 +132,22 @@ void format_argument(std::string& out, std::string spec, char conversion, Length
 const char* format_conversion(const char* p, std::string& out, va_list* ap) {
   const char* start = p++;
   if (*p == '%') return out += '%', p + 1;
-  std::string spec = "%";
-  while (*p && strchr("-+ #0'", *p)) spec += *p++;
+  std::string directive = "%";
+  while (*p && strchr("-+ #0'", *p)) directive += *p++;
   if (*p == '*') {
-    spec += std::to_string(va_arg(*ap, int));
+    directive += std::to_string(va_arg(*ap, int));
     ++p;
   }
-  while (isdigit(static_cast<unsigned char>(*p))) spec += *p++;
+  while (isdigit(static_cast<unsigned char>(*p))) directive += *p++;
   if (*p == '.') {
     ++p;
     if (*p == '*') {
       int precision = va_arg(*ap, int);
-      if (precision >= 0) spec += "." + std::to_string(precision);
+      if (precision >= 0) directive += "." + std::to_string(precision);
       ++p;
     } else {
-      spec += '.';
-      while (isdigit(static_cast<unsigned char>(*p))) spec += *p++;
+      directive += '.';
+      while (isdigit(static_cast<unsigned char>(*p))) directive += *p++;
     }
   }
   Length length = read_length(p);
@@ -157,8 +157,8 @@ const char* format_conversion(const char* p, std::string& out, va_list* ap) {
     return p;
   }
   if (length == Length::L && !strchr("fFeEgGaA", conversion)) length = Length::none;
-  spec += conversion;
-  format_argument(out, spec, conversion, length, ap);
+  directive += conversion;
+  format_argument(out, directive, conversion, length, ap);
   return p + 1;
 }
 
