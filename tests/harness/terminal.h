@@ -11,7 +11,7 @@
 //   EXPECT_EQ(t.wait_exit(5000), 0);
 //   EXPECT_EQ(t.fg(3, 10), 14);                     // yellow
 //
-// Terminal: the program on a pseudo-terminal (forkpty) that starts in cooked
+// Terminal: the program on a pseudo-terminal (openpty) that starts in cooked
 // mode, as boards hand it over; its output goes through libvterm, a real
 // terminal emulator, whose screen the test reads. Piped: the program with
 // plain pipes on standard input, output and error (no terminal at all).
