@@ -21,7 +21,12 @@ bool read_door32_sys(platform::File& file, DropInfo& info) {
   if (lines.count() == 0) return false;
   info.comm_type = lines.line(1).empty() ? -1 : to_int32(lines.number(1));
   info.comm_handle = lines.line(2).empty() ? -1 : to_int32(lines.number(2));
-  info.local = info.comm_type == 0;
+  // Comm type 0 says "local" in the format's words, but boards on Linux
+  // (WWIV always, Synchronet when the door uses standard I/O) write 0 for
+  // remote callers joined to our standard input and output. Either way the
+  // line is standard I/O, so the file's own minutes and emulation are kept
+  // instead of the local-play defaults.
+  info.local = false;
   info.baud = to_int32(lines.number(3));
   set_user_name(info, lines.line(6).empty() ? lines.line(7) : lines.line(6));
   set_user_alias(info, lines.line(7));
