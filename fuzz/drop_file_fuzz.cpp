@@ -27,7 +27,7 @@ constexpr kitfiles::DropKind kKinds[] = {
 std::string board_dir() { return fuzz::scratch_dir() + "bbs/"; }
 
 void check(const DropInfo& info) {
-  if (info.minutes_left < 0 || info.minutes_left > 1440) __builtin_trap();
+  FUZZ_FAIL_IF(info.minutes_left < 0 || info.minutes_left > 1440);
 }
 
 }  // namespace

@@ -43,7 +43,17 @@ std::string make_scratch() {
   return pattern + "/";
 }
 
+FailHandler fail_handler = nullptr;
+
 }  // namespace
+
+void set_fail_handler(FailHandler handler) { fail_handler = handler; }
+
+void fail(const char* what, const char* file, int line) {
+  if (fail_handler) return fail_handler(what, file, line);
+  std::fprintf(stderr, "%s:%d: broken promise: %s\n", file, line, what);
+  __builtin_trap();
+}
 
 const std::string& scratch_dir() {
   // Never destroyed: the exit handler that removes the directory runs after

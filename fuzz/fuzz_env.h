@@ -43,6 +43,18 @@ struct KitExit {
   int code;
 };
 
+// A promise of the reader that did not hold. Under libFuzzer it prints
+// `what` and traps, so the input is saved as a finding; a replay of the
+// corpus (tests/fuzzregress) installs a handler that reports it instead.
+using FailHandler = void (*)(const char* what, const char* file, int line);
+void set_fail_handler(FailHandler handler);
+void fail(const char* what, const char* file, int line);
+#define FUZZ_FAIL(what) ::fuzz::fail(what, __FILE__, __LINE__)
+#define FUZZ_FAIL_IF(condition)           \
+  do {                                    \
+    if (condition) FUZZ_FAIL(#condition); \
+  } while (0)
+
 // The process's scratch directory (ends in '/'), made on first use under
 // $TAVR_FUZZ_TMP, else /dev/shm, else the temporary directory, and
 // removed when the process ends. The board's environment variables ($RA,

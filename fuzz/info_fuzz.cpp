@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("INFO.3", fuzz::as_text(data, size));
   for (int16_t line = -1; line <= 12; ++line) {
     const std::string text = info_text(line);
-    if (text.size() > 39) __builtin_trap();  // lines are cut at 39 characters
+    FUZZ_FAIL_IF(text.size() > 39);  // lines are cut at 39 characters
   }
   for (int16_t line : {1, 2, 6, 7}) {  // the numbers the door reads
     info_int(line);

@@ -24,9 +24,7 @@ class TrickleLine : public FakeLine {
   }
 };
 
-void check_key(int key) {
-  if (key < 0 || key > 255 || key == 10) __builtin_trap();
-}
+void check_key(int key) { FUZZ_FAIL_IF(key < 0 || key > 255 || key == 10); }
 
 }  // namespace
 
@@ -42,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string piece = bytes.substr(i, per_read);
     filter.feed(piece.data(), piece.size(), keys_text, replies);
   }
-  if (keys_text.size() > bytes.size()) __builtin_trap();
+  FUZZ_FAIL_IF(keys_text.size() > bytes.size());
   TelnetFilter::escape_output(bytes.data(), bytes.size());
 
   KeyDecoder decoder;
@@ -52,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.feed(piece.data(), piece.size(), keys);
   }
   decoder.timeout(keys);
-  if (keys.size() > bytes.size()) __builtin_trap();
+  FUZZ_FAIL_IF(keys.size() > bytes.size());
   for (int key : keys) {
-    if (key == 0) __builtin_trap();  // a NUL alone is dropped
+    FUZZ_FAIL_IF(key == 0);  // a NUL alone is dropped
     check_key(key);
   }
 
@@ -67,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the visit) within this many calls.
   try {
     for (size_t n = 0; n <= bytes.size() + 2; ++n) check_key(door_get_key(n % 2 == 0));
-    __builtin_trap();
+    FUZZ_FAIL("the line never ran dry");
   } catch (const fuzz::KitExit& e) {
-    if (e.code != DOOR_EXIT_CARRIER_LOST) __builtin_trap();
+    FUZZ_FAIL_IF(e.code != DOOR_EXIT_CARRIER_LOST);
   }
   return 0;
 }

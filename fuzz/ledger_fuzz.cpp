@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int16_t refused = check_turns();
   const std::string after = fuzz::read_file(session.ledger_path);
-  if (after.size() < TURN_RECORD_SIZE) __builtin_trap();  // the caller is counted
-  if (refused == 1 && after != ledger) __builtin_trap();  // a refusal changes nothing
+  FUZZ_FAIL_IF(after.size() < TURN_RECORD_SIZE);  // the caller is counted
+  FUZZ_FAIL_IF(refused == 1 && after != ledger);  // a refusal changes nothing
   // Whole records before the one written stay as they were.
   size_t same = 0;
   while (same < after.size() && same < ledger.size() && after[same] == ledger[same]) ++same;
@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string stored = after.substr(changed_record * TURN_RECORD_SIZE, TURN_RECORD_SIZE);
   const TurnRecord record =
       decode_turn_record(reinterpret_cast<const unsigned char*>(stored.data()));
-  if (!ledger_names_match(record.name, door_control.user_name)) __builtin_trap();
+  FUZZ_FAIL_IF(!ledger_names_match(record.name, door_control.user_name));
   return 0;
 }

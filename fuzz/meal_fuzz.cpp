@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("MEAL.DAT", fuzz::as_text(data, size));
   for (int16_t n = 0; n <= 6; ++n) {
     const std::string name = meal_name(n);
-    if (name.size() > 35) __builtin_trap();
+    FUZZ_FAIL_IF(name.size() > 35);
     for (char c : name) {
-      if (static_cast<unsigned char>(c) < 32 || c == 127) __builtin_trap();
+      FUZZ_FAIL_IF(static_cast<unsigned char>(c) < 32 || c == 127);
     }
   }
   try {

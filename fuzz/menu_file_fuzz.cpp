@@ -12,15 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::write_file(cfgutil::kMenuName, content);
   const std::string door_path = dir + "TAVR.EXE";
 
-  if (cfgutil::find_entry(dir) != cfgutil::contains_entry(content)) __builtin_trap();
+  FUZZ_FAIL_IF(cfgutil::find_entry(dir) != cfgutil::contains_entry(content));
   const std::string filtered = cfgutil::without_entry(content);
   // Uninstall leaves no entry behind, and writes exactly the filtered copy.
-  if (cfgutil::contains_entry(filtered)) __builtin_trap();
-  if (cfgutil::remove_entry(dir) != cfgutil::RemoveResult::removed) __builtin_trap();
-  if (fuzz::read_file(path) != filtered) __builtin_trap();
+  FUZZ_FAIL_IF(cfgutil::contains_entry(filtered));
+  FUZZ_FAIL_IF(cfgutil::remove_entry(dir) != cfgutil::RemoveResult::removed);
+  FUZZ_FAIL_IF(fuzz::read_file(path) != filtered);
   // Install's text holds the entry, and Uninstall takes it out again.
   const std::string installed = cfgutil::appended_menu_text(filtered, door_path);
-  if (!cfgutil::contains_entry(installed)) __builtin_trap();
-  if (cfgutil::contains_entry(cfgutil::without_entry(installed))) __builtin_trap();
+  FUZZ_FAIL_IF(!cfgutil::contains_entry(installed));
+  FUZZ_FAIL_IF(cfgutil::contains_entry(cfgutil::without_entry(installed)));
   return 0;
 }

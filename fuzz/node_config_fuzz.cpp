@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::write_file("PWL1.CFG", text);
 
   NodeConfig config;
-  if (!read_node_config(path, true, config)) __builtin_trap();  // the file is there
+  FUZZ_FAIL_IF(!read_node_config(path, true, config));  // the file is there
   effective_node(config);
   if (config.custom.found) kit_apply_drop_info(config.custom);
   // The door's own hook, as door_init calls it, and the defaults' reading.
   door_config_reader(door_control, path.c_str());
-  if (door_control.user_name[sizeof door_control.user_name - 1] != '\0') __builtin_trap();
+  FUZZ_FAIL_IF(door_control.user_name[sizeof door_control.user_name - 1] != '\0');
   return 0;
 }

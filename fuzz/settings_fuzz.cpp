@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::reset_door();
   fuzz::write_file("TAVR.CFG", fuzz::as_text(data, size));
   if (read_settings() == 0) {
-    if (session.host_directory.size() > 125) __builtin_trap();
-    if (session.turns_per_day < 1 || session.turns_per_day > 4) __builtin_trap();
+    FUZZ_FAIL_IF(session.host_directory.size() > 125);
+    FUZZ_FAIL_IF(session.turns_per_day < 1 || session.turns_per_day > 4);
   }
   const cfgutil::Settings s = cfgutil::load_settings(fuzz::scratch_dir());
   cfgutil::settings_text(s);
