@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "door/hostlink/award.h"
 #include "door/hostlink/hostfiles.h"
 #include "door/hostlink/share.h"
 
 namespace soak {
+
+namespace fs = std::filesystem;
 
 const char* const kLaunchLine = "`@NEWS FLASH: `!Grumbleby's Bar & Grill is now ONLINE!";
 const char* const kNewsSeparator = "                            `@---`$:`@---`$:`@---`$";
@@ -54,13 +59,37 @@ std::string lower(std::string text) {
   return text;
 }
 
-HostGame::HostGame(int turns_per_day, int news) {
-  if (dir_.path().empty()) return;
-  ok_ = dir_.make_directory("door") && dir_.make_directory("host") &&
-        !dir_.install(harness::program("TAVR.EXE"), "door/TAVR.EXE").empty() &&
-        dir_.write_file("door/TAVR.CFG",
-                        lines({host_dir(), std::to_string(turns_per_day), std::to_string(news)})) &&
-        dir_.write_file("host/PWL.NWS", lines({kLaunchLine, kNewsSeparator}));
+HostGame::HostGame(int turns_per_day, int news, const std::string& root)
+    : root_(root.empty() ? dir_.path() : root) {
+  if (root_.empty()) return;
+  std::error_code ec;
+  ok_ = make_directory("door") && make_directory("host") &&
+        fs::copy_file(harness::program("TAVR.EXE"), exe(), ec) && !ec &&
+        write("door/TAVR.CFG",
+              lines({host_dir(), std::to_string(turns_per_day), std::to_string(news)})) &&
+        write("host/PWL.NWS", lines({kLaunchLine, kNewsSeparator}));
+  fs::permissions(exe(), fs::perms::owner_all, fs::perm_options::add, ec);
+  ok_ = ok_ && !ec;
+}
+
+bool HostGame::make_directory(const std::string& relative) const {
+  std::error_code ec;
+  fs::create_directories(root_ + relative, ec);
+  return fs::is_directory(root_ + relative, ec);
+}
+
+std::string HostGame::read(const std::string& relative) const {
+  std::ifstream in(root_ + relative, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool HostGame::write(const std::string& relative, const std::string& bytes) const {
+  std::ofstream out(root_ + relative, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  return static_cast<bool>(out);
 }
 
 std::string info_file(const Caller& c) {
@@ -126,12 +155,11 @@ std::string door32_sys(const Caller& c) {
 bool HostGame::add(const Caller& c) {
   const std::string node = std::to_string(c.node);
   const std::string drop = "drop" + node;
-  return dir_.make_directory(drop) && dir_.write_file("host/INFO." + node, info_file(c)) &&
-         dir_.write_file("host/PWL" + node + ".CFG",
-                         lines({"; node " + node + " of the soak board", "Node " + node,
-                                "BBSDir " + drop_dir(c.node)})) &&
-         dir_.write_file(drop + (c.door32 ? "/DOOR32.SYS" : "/DOOR.SYS"),
-                         c.door32 ? door32_sys(c) : door_sys(c));
+  return make_directory(drop) && write("host/INFO." + node, info_file(c)) &&
+         write("host/PWL" + node + ".CFG", lines({"; node " + node + " of the soak board",
+                                                  "Node " + node, "BBSDir " + drop_dir(c.node)})) &&
+         write(drop + (c.door32 ? "/DOOR32.SYS" : "/DOOR.SYS"),
+               c.door32 ? door32_sys(c) : door_sys(c));
 }
 
 harness::Options HostGame::options(const Caller& c, const std::vector<std::string>& wrapper) const {

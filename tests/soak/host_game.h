@@ -36,29 +36,33 @@ extern const char* const kNewsSeparator;
 
 class HostGame {
  public:
-  // A fresh directory tree with the door installed (turns per day, news).
-  HostGame(int turns_per_day, int news);
+  // A fresh directory tree with the door installed (turns per day, news),
+  // under the system's temporary folder or, when given, in `root` (an
+  // existing, empty directory ending in '/': a small file system, say).
+  HostGame(int turns_per_day, int news, const std::string& root = "");
   bool ok() const { return ok_; }
 
   // Writes INFO.<node>, PWL<node>.CFG and the drop file for `caller`.
   bool add(const Caller& caller);
 
-  const std::string& root() const { return dir_.path(); }
-  std::string door_dir() const { return dir_.path() + "door/"; }
-  std::string host_dir() const { return dir_.path() + "host/"; }
-  std::string drop_dir(int node) const { return dir_.path() + "drop" + std::to_string(node) + "/"; }
+  const std::string& root() const { return root_; }
+  std::string door_dir() const { return root_ + "door/"; }
+  std::string host_dir() const { return root_ + "host/"; }
+  std::string drop_dir(int node) const { return root_ + "drop" + std::to_string(node) + "/"; }
   std::string exe() const { return door_dir() + "TAVR.EXE"; }
-  std::string read(const std::string& relative) const { return dir_.read_file(relative); }
-  bool write(const std::string& relative, const std::string& bytes) const {
-    return dir_.write_file(relative, bytes);
-  }
+  // A file below root(), byte for byte ("" when missing).
+  std::string read(const std::string& relative) const;
+  bool write(const std::string& relative, const std::string& bytes) const;
   // The command line a board uses for `caller`, optionally behind a wrapper
   // (a program that sets limits, then runs the rest of its arguments).
   harness::Options options(const Caller& caller,
                            const std::vector<std::string>& wrapper = {}) const;
 
  private:
+  bool make_directory(const std::string& relative) const;
+
   harness::TestDir dir_;
+  std::string root_;
   bool ok_ = false;
 };
 

@@ -1,0 +1,128 @@
+// Door processes killed with SIGKILL at random moments of their visits, many
+// at once on one host game: afterwards the ledger, the note files and the
+// news file still read whole, and a visit after the kills goes through.
+//
+// The normal test run kills 200 visits. The long run and a failure's rerun:
+//   TAVR_CRASH=full build/bin/crash_test --gtest_filter='DoorKill*'   (2000 kills)
+//   TAVR_CRASH_SEED=<seed printed by the failing run> build/bin/crash_test
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "tests/crash/crash_config.h"
+#include "tests/soak/host_game.h"
+
+namespace {
+
+constexpr int kWorkers = 12;
+constexpr int kPlayers = 3;
+
+soak::Caller caller(int worker, const std::string& name) {
+  soak::Caller c;
+  c.node = 2 + worker;
+  c.user_name = name;
+  c.player = 100 + worker % kPlayers;
+  c.door32 = worker % 4 == 1;
+  return c;
+}
+
+// Every file the visits share, read as the host game and the next visit read
+// it; `visits` gives how many visits each (lower-case) name started.
+void expect_files_whole(const soak::HostGame& game, const std::map<std::string, int>& visits) {
+  std::string why;
+  std::vector<soak::LedgerRecord> ledger;
+  ASSERT_TRUE(soak::parse_ledger(game.read("door/TAVR.DAT"), ledger, why)) << why;
+  std::map<std::string, int> seen;
+  for (const auto& record : ledger) {
+    const std::string name = soak::lower(record.name);
+    EXPECT_EQ(seen[name]++, 0) << "two records for " << record.name;
+    const auto started = visits.find(name);
+    ASSERT_NE(started, visits.end()) << "a record for nobody: \"" << record.name << "\"";
+    EXPECT_GE(record.turns, 1) << record.name;
+    EXPECT_LE(record.turns, std::min(started->second, 4)) << record.name;
+  }
+  for (int p = 0; p < kPlayers; ++p) {
+    std::vector<std::string> texts;
+    EXPECT_TRUE(soak::check_notes(game.read("host/NOTE." + std::to_string(100 + p)), texts, why))
+        << "NOTE." << 100 + p << ": " << why;
+  }
+  std::vector<std::string> news;
+  int launches = 0;
+  EXPECT_TRUE(soak::check_news(game.read("host/PWL.NWS"), news, launches, why)) << why;
+  EXPECT_EQ(launches, 1);
+}
+
+TEST(DoorKill, AtRandomMomentsOfVisitsLeavesEveryFileWhole) {
+  const crash::Config config = crash::config();
+  const int kills = config.full ? 2000 : 200;
+  std::printf("crash: seed %llu (TAVR_CRASH_SEED=%llu reruns it)\n",
+              static_cast<unsigned long long>(config.seed),
+              static_cast<unsigned long long>(config.seed));
+  soak::HostGame game(4, 1);
+  ASSERT_TRUE(game.ok());
+
+  // How long the part of a visit that writes files takes, alone: the kills
+  // fall within three times that (the closing screen's pause after it
+  // writes nothing).
+  ASSERT_TRUE(game.add(caller(0, "Measured Caller")));
+  const soak::Visit measured = soak::run_visit(game, caller(0, "Measured Caller"));
+  ASSERT_EQ(measured.outcome, soak::Outcome::full) << measured.why;
+  const int64_t window_us =
+      std::max<int64_t>(3000, static_cast<int64_t>(measured.active_ms * 3000));
+
+  std::mutex mutex;
+  std::map<std::string, int> visits = {{"measured caller", 1}};
+  std::vector<std::string> failures;
+  std::atomic<int> killed{0}, finished{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      std::mt19937_64 random(config.seed + static_cast<uint64_t>(w));
+      for (int j = 0; killed.load() < kills; ++j) {
+        // Half the visits by callers of their own (full visits that write
+        // notes and news), half by four callers shared by every node (their
+        // ledger records are counted by many at once).
+        const std::string name = random() % 2 == 0
+                                     ? "Killed " + std::to_string(w) + "-" + std::to_string(j)
+                                     : "Shared Caller " + std::to_string(random() % 4);
+        const soak::Caller c = caller(w, name);
+        soak::VisitPlan plan;
+        plan.kill_after_us = static_cast<int64_t>(random() % static_cast<uint64_t>(window_us));
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          ++visits[soak::lower(name)];
+        }
+        if (!game.add(c)) return;
+        const soak::Visit v = soak::run_visit(game, c, plan);
+        if (v.outcome == soak::Outcome::killed) {
+          ++killed;
+        } else if (v.outcome == soak::Outcome::failed) {
+          std::lock_guard<std::mutex> lock(mutex);
+          failures.push_back("node " + std::to_string(c.node) + ": " + v.why);
+        } else {
+          ++finished;
+        }
+      }
+    });
+  }
+  for (auto& t : workers) t.join();
+  std::printf("crash: %d visits killed within %lld us of their start, %d ended before the kill\n",
+              killed.load(), static_cast<long long>(window_us), finished.load());
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  expect_files_whole(game, visits);
+
+  // Nothing was left held or broken: the next caller walks through.
+  const soak::Caller after = caller(0, "After The Kills");
+  ASSERT_TRUE(game.add(after));
+  const soak::Visit v = soak::run_visit(game, after);
+  EXPECT_EQ(v.outcome, soak::Outcome::full) << v.why << "\n" << v.output;
+  ++visits["after the kills"];
+  expect_files_whole(game, visits);
+}
+
+}  // namespace
