@@ -96,13 +96,16 @@ void expect_whole(const Files& f) {
 // ---- A file size limit --------------------------------------------------------
 
 // Which file the limit cuts, and where within the record that would cross it.
-enum class Cut { note, news, ledger };
+enum class Cut { note, news, news_ctrl_z, ledger };
 struct LimitCase {
   Cut file;
   size_t into;  // bytes of the crossing record that still fit
 };
 
-std::string name_of(Cut c) { return c == Cut::note ? "note" : c == Cut::news ? "news" : "ledger"; }
+std::string name_of(Cut c) {
+  const char* names[] = {"note", "news", "news ending in Ctrl-Z", "ledger"};
+  return names[static_cast<int>(c)];
+}
 
 // Sets up the files so that only `c.file` reaches the limit during the
 // visit, runs it, and checks that file is as it was before and the others
@@ -122,6 +125,10 @@ void run_limit_case(const LimitCase& c) {
   } else if (c.file == Cut::news) {
     ASSERT_TRUE(game.write("host/PWL.NWS", news_of_size(2000)));
     limit = 2000 + c.into;
+  } else if (c.file == Cut::news_ctrl_z) {
+    // The entry goes over the Ctrl-Z: a failed write must put it back.
+    ASSERT_TRUE(game.write("host/PWL.NWS", news_of_size(2000) + "\x1a"));
+    limit = 2001 + c.into;
   } else {
     ASSERT_TRUE(game.write("door/TAVR.DAT", ledger_records(60)));
     limit = 60 * TURN_RECORD_SIZE + c.into;
@@ -145,7 +152,7 @@ void run_limit_case(const LimitCase& c) {
   if (c.file == Cut::note) {
     EXPECT_EQ(after.notes, before.notes);
     EXPECT_EQ(news.size(), 2u);
-  } else if (c.file == Cut::news) {
+  } else if (c.file == Cut::news || c.file == Cut::news_ctrl_z) {
     EXPECT_EQ(after.news, before.news);
     EXPECT_EQ(texts.size(), 2u);
   } else {
@@ -156,10 +163,13 @@ void run_limit_case(const LimitCase& c) {
 }
 
 std::vector<LimitCase> limit_cases(bool full) {
-  if (!full) return {{Cut::note, 300}, {Cut::news, 40}, {Cut::ledger, 20}};
+  if (!full) {
+    return {{Cut::note, 300}, {Cut::news, 40}, {Cut::ledger, 20}};
+  }
   std::vector<LimitCase> all;
   for (size_t into = 1; into < NOTE_RECORD_SIZE; into += 37) all.push_back({Cut::note, into});
   for (size_t into = 1; into < 150; into += 7) all.push_back({Cut::news, into});
+  for (size_t into = 0; into < 150; into += 15) all.push_back({Cut::news_ctrl_z, into});
   for (size_t into = 1; into < TURN_RECORD_SIZE; into += 3) all.push_back({Cut::ledger, into});
   return all;
 }
@@ -175,6 +185,13 @@ TEST(DiskFull, FileSizeLimitDuringNoteNewsAndLedgerWrites) {
     }
     for (auto& t : threads) t.join();
   }
+}
+
+// A news file that a DOS program ended with a Ctrl-Z: the entry is written
+// over it, and a disk full at that moment used to leave the file ending in
+// the entry's first byte, a torn "`" the next entry ran on from.
+TEST(DiskFull, NewsEntryOverAClosingCtrlZPutsTheCtrlZBack) {
+  run_limit_case({Cut::news_ctrl_z, 0});
 }
 
 // ---- A small tmpfs, filled up ------------------------------------------------

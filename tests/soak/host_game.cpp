@@ -358,9 +358,13 @@ bool check_notes(const std::string& bytes, std::vector<std::string>& texts, std:
   return true;
 }
 
-bool check_news(const std::string& bytes, std::vector<std::string>& messages, int& launches,
+bool check_news(const std::string& all_bytes, std::vector<std::string>& messages, int& launches,
                 std::string& why) {
   launches = 0;
+  // A DOS program may end the text with a Ctrl-Z.
+  const std::string bytes = !all_bytes.empty() && all_bytes.back() == '\x1a'
+                                ? all_bytes.substr(0, all_bytes.size() - 1)
+                                : all_bytes;
   if (!bytes.empty() && !ends_with(bytes, kCrLf)) {
     why = "news file does not end with CR LF";
     return false;

@@ -120,7 +120,8 @@ std::string lower(std::string text);
 bool check_notes(const std::string& bytes, std::vector<std::string>& texts, std::string& why);
 
 // PWL.NWS as whole two-line entries: a news line of the door (or the
-// utility's launch line) followed by the separator, CR LF after each.
+// utility's launch line) followed by the separator, CR LF after each; one
+// Ctrl-Z may end the file.
 // `messages` gets the award message of each door entry; `launches` counts
 // launch entries.
 bool check_news(const std::string& bytes, std::vector<std::string>& messages, int& launches,
