@@ -3,8 +3,10 @@
 // telnet negotiations, bits 1-3 how many bytes each read of the line
 // brings. The rest goes through the telnet filter, through the key decoder
 // directly, and through door_get_key on a fake line that hangs up once the
-// bytes are used, as a caller's line would.
+// bytes are used, as a caller's line would (bit 4: after the local name
+// prompt has taken its keys).
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -64,6 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each key takes at least one byte, so the line runs dry (and the kit ends
   // the visit) within this many calls.
   try {
+    // Bit 4: local play without a name, so the kit first asks for one.
+    if (data[0] & 0x10) {
+      door_reset_for_tests();
+      door_control.force_local = true;
+      door_control.disable_flags |= DIS_DROPFILE;
+      door_init();
+      const size_t length = strnlen(door_control.user_name, sizeof door_control.user_name);
+      FUZZ_FAIL_IF(length == 0 || length == sizeof door_control.user_name);
+    }
     for (size_t n = 0; n <= bytes.size() + 2; ++n) check_key(door_get_key(n % 2 == 0));
     FUZZ_FAIL("the line never ran dry");
   } catch (const fuzz::KitExit& e) {

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (config.custom.found) kit_apply_drop_info(config.custom);
   // The door's own hook, as door_init calls it, and the defaults' reading.
   door_config_reader(door_control, path.c_str());
+  kit_apply_held_back();
   FUZZ_FAIL_IF(door_control.user_name[sizeof door_control.user_name - 1] != '\0');
   return 0;
 }
