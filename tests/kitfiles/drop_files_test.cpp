@@ -78,8 +78,8 @@ TEST_F(DropFilesTest, FixturesAsBoardsWriteThem) {
         false}},
       {"door32_wwiv.txt",
        "door32.sys",
-       3,  // seconds on line 9
-       {"DOOR32.SYS", "Ann Example", "", 59, true, false, false, 24, 50, 3, true, 0, -1}},
+       3,  // seconds on line 9; comm type 0 is WWIV's standard I/O, not a local visit
+       {"DOOR32.SYS", "Ann Example", "", 59, true, false, false, 24, 50, 3, false, 0, -1}},
       {"door32_enigma.txt",
        "DOOR32.SYS",
        4,
