@@ -329,6 +329,17 @@ int64_t File::size() {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool File::truncate(int64_t size) {
+  if (fd_ < 0 || size < 0) return false;
+  drop_read_buffer();
+  eof_ = false;
+  int rc;
+  do {
+    rc = ftruncate(fd_, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
 bool File::sync() { return fd_ >= 0 && fsync(fd_) == 0; }
 
 void File::close() {
@@ -353,6 +364,13 @@ bool file_exists(const std::string& path) {
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool modified_time(const std::string& path, int64_t* seconds) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (seconds) *seconds = static_cast<int64_t>(st.st_mtime);
+  return true;
 }
 
 std::string resolve_case(const std::string& path) {
@@ -397,6 +415,38 @@ void sync_directory_of(const std::string& path) {
   ::close(fd);
 }
 
+// Gives the temporary `fd` (named `temp`) the old file's permissions,
+// writes `data`, syncs and renames it over `target`. The temporary is
+// closed, and removed on failure.
+bool finish_replace(int fd, const std::string& temp, const std::string& target,
+                    std::string_view data, ReplaceError* error) {
+  struct stat old;
+  bool ok = true;
+  if (::stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ReplaceError failed = ok ? ReplaceError::none : ReplaceError::temporary;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) failed = ReplaceError::rename;
+  if (error) *error = failed;
+  if (failed != ReplaceError::none) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  sync_directory_of(target);
+  return true;
+}
+
+// Creates `temp` exclusively, after removing a file an earlier run left
+// there; -1 on failure.
+int create_named_temporary(const std::string& temp) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  int fd = ::open(temp.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
+    fd = ::open(temp.c_str(), flags, 0666);
+  }
+  return fd;
+}
+
 }  // namespace
 
 bool replace_file_atomically(const std::string& path, std::string_view data) {
@@ -404,18 +454,19 @@ bool replace_file_atomically(const std::string& path, std::string_view data) {
   std::string temp;
   int fd = create_temporary(target, temp);
   if (fd < 0) return false;
-  struct stat old;
-  bool ok = true;
-  if (::stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
+  return finish_replace(fd, temp, target, data, nullptr);
+}
+
+bool replace_file_atomically(const std::string& path, std::string_view data,
+                             const std::string& temp_path, ReplaceError* error) {
+  std::string target = resolve_case(path);
+  // Removing a leftover at `temp_path` must never remove the file itself.
+  int fd = temp_path == target || temp_path == path ? -1 : create_named_temporary(temp_path);
+  if (fd < 0) {
+    if (error) *error = ReplaceError::temporary;
     return false;
   }
-  sync_directory_of(target);
-  return true;
+  return finish_replace(fd, temp_path, target, data, error);
 }
 
 }  // namespace platform

@@ -85,6 +85,12 @@ class File {
   bool seek(int64_t offset, int whence);
   int64_t tell();
   int64_t size();
+  // Cuts the file (or extends it with zero bytes) to `size` bytes through
+  // this descriptor, so a lock held on it stays held; a second open of a
+  // locked file would lose a POSIX lock when closed. Unread buffered data is
+  // dropped; the position stays where the reader was (past the new end
+  // after a cut, where the next write would leave a gap: seek first).
+  bool truncate(int64_t size);
   bool sync();
   void close();
 
@@ -112,6 +118,9 @@ bool rename_replace(const std::string& from, const std::string& to);
 bool remove_file(const std::string& path);
 bool file_exists(const std::string& path);
 bool is_directory(const std::string& path);
+// The last modification time of `path` (followed through symbolic links),
+// in seconds since the epoch; false when the file cannot be examined.
+bool modified_time(const std::string& path, int64_t* seconds);
 
 // When `path` does not exist, the entry of its directory whose name matches
 // its last component without regard to case; else `path` itself.
@@ -122,5 +131,24 @@ std::string resolve_case(const std::string& path);
 // The new file keeps the old one's permissions (a new one: 0666 less the
 // umask); on failure the temporary file is removed and false returned.
 bool replace_file_atomically(const std::string& path, std::string_view data);
+
+// Which step of a replace failed.
+enum class ReplaceError {
+  none,
+  temporary,  // the temporary file could not be created, written or synced
+  rename,     // the temporary file could not be renamed over the old one
+};
+
+// As above, through the temporary file `temp_path`, a name the caller
+// chooses (a program's documented temporary name, say). It must lie in the
+// directory of `path`, so the rename is one step on one file system (and
+// differ from `path`; the same name is refused as a failed temporary). A file
+// left at `temp_path` by an earlier run is removed first, then the
+// temporary is created anew (never written through an existing name or a
+// symbolic link). The new file keeps the old one's permissions; on failure
+// the temporary is removed, `path` is unchanged and *error (may be null)
+// tells which step failed.
+bool replace_file_atomically(const std::string& path, std::string_view data,
+                             const std::string& temp_path, ReplaceError* error = nullptr);
 
 }  // namespace platform

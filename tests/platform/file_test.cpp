@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -165,6 +166,29 @@ TEST(LockedOpen, SecondOpenIsHeldUntilTheFirstCloses) {
   EXPECT_EQ(status, OpenStatus::ok);
 }
 
+TEST(LockedOpen, TruncateCutsTheHeldFileAndKeepsTheLock) {
+  TempDir dir;
+  dir.put("TAVR.DAT", std::string(100, 'a'));
+  const std::string path = dir.file("TAVR.DAT");
+  OpenStatus status;
+  File held = File::open_locked(path, Access::existing, false, &status);
+  ASSERT_EQ(status, OpenStatus::ok);
+  char buf[10];
+  ASSERT_EQ(held.read(buf, sizeof buf), sizeof buf);  // the rest sits in the read buffer
+  ASSERT_TRUE(held.truncate(0));
+  EXPECT_EQ(held.size(), 0);
+  EXPECT_EQ(held.read(buf, sizeof buf), 0u) << "no stale buffered bytes after the cut";
+  ASSERT_TRUE(held.seek(0, SEEK_SET));
+  ASSERT_TRUE(held.write("new", 3));
+  ASSERT_TRUE(held.truncate(5));
+  EXPECT_EQ(dir.get("TAVR.DAT"), std::string("new\0\0", 5));
+  File other = File::open_locked(path, Access::existing, false, &status);
+  EXPECT_EQ(status, OpenStatus::held) << "the lock outlives the truncate";
+  EXPECT_FALSE(held.truncate(-1));
+  held.close();
+  EXPECT_FALSE(held.truncate(0));
+}
+
 TEST(LockedOpen, AccessModes) {
   TempDir dir;
   OpenStatus status;
@@ -277,6 +301,76 @@ TEST(AtomicReplace, WritesWholeFileAndLeavesNoTemporary) {
     ++entries;
   }
   EXPECT_EQ(entries, 2) << "only TAVR.CFG and ADIR remain";
+}
+
+TEST(AtomicReplace, NamedTemporaryReplacesALeftoverAndKeepsPermissions) {
+  TempDir dir;
+  dir.put("3RDPARTY.MNU", "old\r\n");
+  chmod(dir.file("3RDPARTY.MNU").c_str(), 0640);
+  dir.put("3RDPARTY.!!!", "left by a killed run");
+  chmod(dir.file("3RDPARTY.!!!").c_str(), 0600);
+  platform::ReplaceError error = platform::ReplaceError::rename;
+  ASSERT_TRUE(platform::replace_file_atomically(dir.file("3RDPARTY.MNU"), "new\r\n",
+                                                dir.file("3RDPARTY.!!!"), &error));
+  EXPECT_EQ(error, platform::ReplaceError::none);
+  EXPECT_EQ(dir.get("3RDPARTY.MNU"), "new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("3RDPARTY.!!!")));
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("3RDPARTY.MNU").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // A symbolic link at the temporary name is replaced, never written through.
+  dir.put("OTHER", "other");
+  std::filesystem::create_symlink(dir.file("OTHER"), dir.file("3RDPARTY.!!!"));
+  ASSERT_TRUE(platform::replace_file_atomically(dir.file("3RDPARTY.MNU"), "again",
+                                                dir.file("3RDPARTY.!!!")));
+  EXPECT_EQ(dir.get("3RDPARTY.MNU"), "again");
+  EXPECT_EQ(dir.get("OTHER"), "other");
+}
+
+TEST(AtomicReplace, NamedTemporaryFailuresLeaveTheFileAsItWas) {
+  TempDir dir;
+  dir.put("MENU", "old");
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string temp;
+    platform::ReplaceError error;
+  } cases[] = {
+      {"temporary name taken by a directory", dir.file("MENU"), dir.file("TDIR"),
+       platform::ReplaceError::temporary},
+      {"temporary in a missing directory", dir.file("MENU"), dir.file("NODIR/T"),
+       platform::ReplaceError::temporary},
+      {"temporary named as the file itself", dir.file("MENU"), dir.file("MENU"),
+       platform::ReplaceError::temporary},
+      {"a directory where the file should be", dir.file("ADIR"), dir.file("T"),
+       platform::ReplaceError::rename},
+  };
+  std::filesystem::create_directory(dir.file("TDIR"));
+  std::filesystem::create_directory(dir.file("ADIR"));
+  dir.put("ADIR/KEEP", "k");  // not empty: rename(2) cannot replace it
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ReplaceError error = platform::ReplaceError::none;
+    EXPECT_FALSE(platform::replace_file_atomically(c.path, "new", c.temp, &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(dir.get("MENU"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("T")));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("TDIR")));
+}
+
+TEST(FileHelpers, ModifiedTime) {
+  TempDir dir;
+  dir.put("DOOR.SYS", "x");
+  struct timespec times[2] = {{1000, 0}, {1234567890, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.file("DOOR.SYS").c_str(), times, 0), 0);
+  int64_t seconds = 0;
+  ASSERT_TRUE(platform::modified_time(dir.file("DOOR.SYS"), &seconds));
+  EXPECT_EQ(seconds, 1234567890);
+  seconds = 7;
+  EXPECT_FALSE(platform::modified_time(dir.file("NONE"), &seconds));
+  EXPECT_EQ(seconds, 7);
 }
 
 TEST(FileHelpers, RenameRemoveExists) {
