@@ -74,12 +74,19 @@ void note_write(const std::string& heading, const std::string& text, const std::
   fill_note_field(record.extra_code, sizeof record.extra_code, extra_code);
   fill_note_field(record.heading, sizeof record.heading, full_heading);
 
-  platform::File file = share_open_append(path, "ab");
+  platform::File file = share_open_update(path, "r+b");
   if (!file.is_open()) {
     door_printf("Can't open file: %s.", path.c_str());
     return;
   }
+  // The note goes at the end, on a record boundary: part of a record left
+  // there (a writer killed in the middle of its write) is written over, so
+  // the host game never reads the records after it out of step.
+  const int64_t size = file.size();
+  const int64_t at = size - size % static_cast<int64_t>(NOTE_RECORD_SIZE);
   const auto bytes = encode_note_record(record);
-  file.write(bytes.data(), bytes.size());  // appended in one piece under the lock
+  if (size >= 0 && file.seek(at, SEEK_SET)) {
+    file.write(bytes.data(), bytes.size());  // in one piece under the lock
+  }
   share_close(file);
 }

@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "door/hostlink/hostfiles.h"
 #include "tests/crash/crash_config.h"
 #include "tests/soak/host_game.h"
 
@@ -126,3 +127,39 @@ TEST(DoorKill, AtRandomMomentsOfVisitsLeavesEveryFileWhole) {
 }
 
 }  // namespace
+
+// What a writer killed in the middle of its write (a kill lands between the
+// pages of one write) leaves at the end of a file, and what the next visit
+// must make of it.
+class TornTail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(game.ok());
+    ASSERT_TRUE(game.add(c));
+  }
+  soak::Visit visit() {
+    soak::Visit v = soak::run_visit(game, c);
+    EXPECT_EQ(v.outcome, soak::Outcome::full) << v.why << "\n" << v.output;
+    return v;
+  }
+  soak::HostGame game{4, 1};
+  soak::Caller c = caller(0, "After A Torn Write");
+};
+
+// The note file ends in part of a record: the next note goes on the record
+// boundary, over the torn part, so the host game reads every record whole.
+TEST_F(TornTail, NotePartOfARecordIsOverwrittenByTheNextNote) {
+  std::vector<std::string> texts;
+  std::string why;
+  ASSERT_TRUE(game.add(caller(0, "Writes One Note")));
+  visit();  // two whole notes of a first visit
+  const std::string whole = game.read("host/NOTE.100");
+  ASSERT_EQ(whole.size(), 2 * NOTE_RECORD_SIZE);
+  ASSERT_TRUE(game.write("host/NOTE.100", whole + whole.substr(0, 300)));
+  ASSERT_TRUE(game.add(c));
+  visit();
+  const std::string after = game.read("host/NOTE.100");
+  EXPECT_EQ(after.size(), 4 * NOTE_RECORD_SIZE);
+  EXPECT_EQ(after.substr(0, whole.size()), whole);
+  EXPECT_TRUE(soak::check_notes(after, texts, why)) << why;
+}
