@@ -28,19 +28,11 @@ bool write_at(platform::File& ledger, int64_t offset, const Bytes& bytes) {
 }
 
 // A new day (or a ledger shorter than one record): the ledger becomes the
-// caller's record alone, without letting go of the lock. The held file is
-// emptied through a second, plain open of it ("wb", no lock): the lock
-// belongs to the open file description of `ledger` (an OFD lock), so another
-// descriptor of the same file neither waits for it nor releases it when
-// closed. (Only on a kernel without OFD locks, where the platform falls back
-// to POSIX locks, would that close drop the lock before the record is
-// written.)
+// caller's record alone, without letting go of the lock. The file is cut
+// through the locked descriptor itself: a second open and close of the same
+// file would drop the lock where the platform falls back to POSIX locks.
 void start_new_day(platform::File& ledger, const Bytes& caller) {
-  if (ledger.size() > kRecord) {
-    platform::File emptier = platform::File::open(session.ledger_path, "wb");
-    if (!emptier.is_open()) return;
-    emptier.close();
-  }
+  if (ledger.size() > kRecord && !ledger.truncate(0)) return;
   write_at(ledger, 0, caller);
 }
 
