@@ -1,9 +1,6 @@
 #include "door/kit/files/search.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/file.h"
 
@@ -46,12 +43,9 @@ uint32_t pack_dos_stamp(const std::tm& local) {
 }
 
 int64_t dos_stamp(const std::string& path) {
-  std::error_code error;
-  auto written = std::filesystem::last_write_time(platform::resolve_case(path), error);
-  if (error) return -1;
-  auto system = std::chrono::file_clock::to_sys(written);
-  std::time_t seconds = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+  int64_t modified = 0;
+  if (!platform::modified_time(platform::resolve_case(path), &modified)) return -1;
+  std::time_t seconds = static_cast<std::time_t>(modified);
   std::tm local{};
   if (!localtime_r(&seconds, &local)) return -1;
   return pack_dos_stamp(local);
