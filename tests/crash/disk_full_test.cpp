@@ -168,8 +168,9 @@ std::vector<LimitCase> limit_cases(bool full) {
   }
   std::vector<LimitCase> all;
   for (size_t into = 1; into < NOTE_RECORD_SIZE; into += 37) all.push_back({Cut::note, into});
-  for (size_t into = 1; into < 150; into += 7) all.push_back({Cut::news, into});
-  for (size_t into = 0; into < 150; into += 15) all.push_back({Cut::news_ctrl_z, into});
+  // A news entry of this caller is at least 94 + 40 bytes.
+  for (size_t into = 1; into < 130; into += 7) all.push_back({Cut::news, into});
+  for (size_t into = 0; into < 130; into += 13) all.push_back({Cut::news_ctrl_z, into});
   for (size_t into = 1; into < TURN_RECORD_SIZE; into += 3) all.push_back({Cut::ledger, into});
   return all;
 }
