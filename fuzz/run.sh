@@ -4,11 +4,13 @@
 # crash, a leak, a hang or a broken check.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]      e.g.  fuzz/run.sh 60 ledger drop_file
+#   fuzz/run.sh --runs=N [TARGET...]       the long run: N runs of each target,
+#                                          spread over 2 processes per target
 #
 # Environment:
 #   TAVR_FUZZ_BUILD  build directory (default: <repo>/build-fuzz; configured
 #                    with clang and built here when needed)
-#   TAVR_FUZZ_JOBS   targets run at once (default: the cores, at most 8)
+#   TAVR_FUZZ_JOBS   processes at once (default: the cores, at most 8)
 #   TAVR_FUZZ_OUT    where each target's grown corpus, log and findings go
 #                    (default: <build>/fuzz-runs)
 # The seed corpora in fuzz/corpus/ are only read. A finding is left as
@@ -17,6 +19,10 @@
 set -u
 seconds="${1:-10}"
 shift || true
+runs=""
+case "$seconds" in
+  --runs=*) runs="${seconds#--runs=}" seconds="" ;;
+esac
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVR_FUZZ_BUILD:-$repo/build-fuzz}"
 cores="$(nproc 2>/dev/null || echo 2)"
@@ -45,14 +51,23 @@ run_one() {
   local t="$1" dir="$out/$1"
   rm -rf "$dir" && mkdir -p "$dir/corpus"
   cp "$repo/fuzz/corpus/$t/"* "$dir/corpus/" 2>/dev/null
-  (cd "$dir" && "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  local limit=(-max_total_time="$seconds")
+  if [ -n "$runs" ]; then
+    # libFuzzer's jobs share the corpus; each writes fuzz-<n>.log.
+    limit=(-jobs=2 -workers=2 -runs=$(((runs + 1) / 2)))
+  fi
+  (cd "$dir" && "$build/bin/fuzz_$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/" corpus >log 2>&1)
   local rc=$?
-  local runs rate
-  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log")"
-  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$dir/log")"
+  if ls "$dir" | grep -qE '^(crash|leak|timeout|oom)-'; then rc=1; fi
+  # Runs and rate, summed over the processes' final statistics.
+  local logs=("$dir/log")
+  [ -n "$runs" ] && logs=("$dir"/fuzz-*.log)
+  local total rate
+  total="$(cat "${logs[@]}" 2>/dev/null | awk '/^stat::number_of_executed_units:/ {n += $2} END {print n + 0}')"
+  rate="$(cat "${logs[@]}" 2>/dev/null | awk '/^stat::average_exec_per_sec:/ {n += $2} END {print n + 0}')"
   if [ "$rc" -eq 0 ]; then
-    printf '%-14s ok       %10s runs %8s/s\n' "$t" "${runs:-?}" "${rate:-?}"
+    printf '%-14s ok       %10s runs %8s/s\n' "$t" "$total" "$rate"
   else
     printf '%-14s FINDING  see %s\n' "$t" "$dir/log"
     grep -m1 -E 'ERROR|runtime error|deadly signal' "$dir/log" | sed 's/^/               /'
@@ -60,7 +75,9 @@ run_one() {
   return "$rc"
 }
 export -f run_one
-export repo build out seconds
+export repo build out seconds runs
 
 mkdir -p "$out"
-printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'run_one {}'
+at_once="$jobs"
+[ -n "$runs" ] && at_once=$((jobs > 1 ? jobs / 2 : 1))  # two processes each
+printf '%s\n' $targets | xargs -P "$at_once" -I{} bash -c 'run_one {}'
