@@ -121,20 +121,13 @@ RemoveResult remove_entry(const std::string& host_directory) {
   std::string path = platform::resolve_case(menu_path(host_directory));
   std::string content;
   if (!read_whole_file(path, content)) return RemoveResult::no_menu_file;
-  std::string temp = trimmed(host_directory + kMenuTempName);
-  std::string copy = without_entry(content);
-  platform::File out = platform::File::open(temp, "wb");
-  bool written = out.is_open() && out.write(copy.data(), copy.size()) && out.sync();
-  out.close();
-  if (!written) {
-    platform::remove_file(temp);
-    return RemoveResult::temp_failed;
+  platform::ReplaceError error = platform::ReplaceError::none;
+  if (platform::replace_file_atomically(path, without_entry(content),
+                                        trimmed(host_directory + kMenuTempName), &error)) {
+    return RemoveResult::removed;
   }
-  if (!platform::rename_replace(temp, path)) {
-    platform::remove_file(temp);
-    return RemoveResult::rename_failed;
-  }
-  return RemoveResult::removed;
+  return error == platform::ReplaceError::rename ? RemoveResult::rename_failed
+                                                 : RemoveResult::temp_failed;
 }
 
 }  // namespace cfgutil

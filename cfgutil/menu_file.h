@@ -45,9 +45,11 @@ enum class RemoveResult {
   temp_failed,    // 3RDPARTY.!!! could not be written; the menu file is unchanged
   rename_failed,  // 3RDPARTY.!!! could not replace the menu file; it is unchanged
 };
-// Writes the filtered copy to host_directory + "3RDPARTY.!!!", syncs it and
-// renames it over the menu file in one step. The temporary file is removed
-// again when anything fails.
+// Writes the filtered copy to host_directory + "3RDPARTY.!!!" (the host
+// game's own temporary name; a copy left there by an earlier run is
+// replaced), gives it the menu file's permissions, syncs it and renames it
+// over the menu file in one step. The temporary file is removed again when
+// anything fails, and the menu file is then as it was.
 RemoveResult remove_entry(const std::string& host_directory);
 
 // The whole file as stored; false when it cannot be opened or read whole.

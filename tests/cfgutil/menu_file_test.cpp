@@ -114,6 +114,20 @@ TEST(MenuFile, InstallThenUninstallOnDisk) {
   EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kOthers);
 }
 
+TEST(MenuFile, UninstallKeepsTheMenuPermissionsAndReplacesALeftoverTemporary) {
+  TempDir host;
+  write_file(host / "3RDPARTY.MNU", kOthers + kCommand + "\r\n" + kTitle + "\r\n");
+  std::filesystem::permissions(host / "3RDPARTY.MNU", std::filesystem::perms(0640));
+  // A copy from an uninstall killed before its rename, with other permissions.
+  write_file(host / "3RDPARTY.!!!", "half a cop");
+  std::filesystem::permissions(host / "3RDPARTY.!!!", std::filesystem::perms(0600));
+  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::removed);
+  EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kOthers);
+  EXPECT_EQ(std::filesystem::status(host / "3RDPARTY.MNU").permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_FALSE(exists(host / "3RDPARTY.!!!"));
+}
+
 TEST(MenuFile, LowerCaseFileNameIsUsed) {
   TempDir host;
   write_file(host / "3rdparty.mnu", kOthers + kCommand + "\r\n" + kTitle + "\r\n");
