@@ -35,25 +35,43 @@ void check(const DropInfo& info) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::reset_door();
-  static const bool made = std::filesystem::create_directories(board_dir());
-  (void)made;
-  for (const char* name : kNames) fuzz::remove_file(std::string("bbs/") + name);
+  // An empty board directory each time (names of either case from earlier runs gone).
+  std::error_code ignored;
+  std::filesystem::remove_all(board_dir(), ignored);
+  std::filesystem::create_directories(board_dir(), ignored);
   std::string name = kNames[data[0] % kNameCount];
   if (data[0] & 0x80) std::transform(name.begin(), name.end(), name.begin(), ::tolower);
   const std::string path = fuzz::write_file("bbs/" + name, fuzz::as_text(data + 1, size - 1));
+
+  // The file read as the format its name tells, for what the searches must agree with.
+  const kitfiles::DropKind kind = kitfiles::drop_kind_of(path);
+  DropInfo alone;
+  const bool usable = kitfiles::read_drop_file(path, kind, alone);
 
   NodeConfig config;
   config.bbs_dir = board_dir();
   const int16_t node = (data[0] & 0x40) ? 2 : 1;
   DropInfo info;
-  if (find_drop_file(config, node, info)) check(info);
+  const bool found = find_drop_file(config, node, info);
+  if (found) check(info);
+  // The directory holds this one file; the search looks for it unless it is
+  // another node's DORINFOn.DEF.
+  if (name != "DORINFO2.DEF" && name != "dorinfo2.def") {
+    FUZZ_FAIL_IF(found != usable);
+    FUZZ_FAIL_IF(found && info.kind != kitfiles::drop_kind_name(kind));
+  }
+  FUZZ_FAIL_IF(found && node == 2 && kind == kitfiles::DropKind::dorinfo &&
+               kitfiles::dorinfo_node(path) == 1 && info.node != 0);
+  // BBSDir naming the file itself takes it, whatever its name's node.
   config.bbs_dir = path;
   DropInfo direct;
-  if (find_drop_file(config, node, direct)) check(direct);
-  for (kitfiles::DropKind kind : kKinds) {
+  const bool found_direct = find_drop_file(config, node, direct);
+  if (found_direct) check(direct);
+  FUZZ_FAIL_IF(found_direct != usable);
+  for (kitfiles::DropKind each_kind : kKinds) {
     DropInfo each;
-    if (kitfiles::read_drop_file(path, kind, each)) check(each);
+    if (kitfiles::read_drop_file(path, each_kind, each)) check(each);
   }
-  if (info.found) kit_apply_drop_info(info);
+  if (found) kit_apply_drop_info(info);
   return 0;
 }
