@@ -61,11 +61,22 @@ void share_close(platform::File& file, int /*handle*/) { file.close(); }
 
 // A node that gets in between the create and the open finds at worst an
 // empty file, which is what this node would have found too.
+//
+// Whether the file is missing is decided by what was there before the open:
+// a file that another node creates between this node's failed open and a
+// later look is no reason to give up (the first visits of a day, a player's
+// first note), so the open is tried again once the file exists. A file that
+// was there all along and still would not open was held for the whole wait,
+// or may not be opened: that failure stands.
 platform::File share_open_update(const std::string& path, const char* mode) {
-  platform::File file = share_open_existing(path, mode);
-  if (file.is_open() || platform::file_exists(platform::resolve_case(path))) return file;
-  platform::File created = share_open_append(path, mode);
-  if (!created.is_open()) return file;
-  share_close(created);
-  return share_open_existing(path, mode);
+  platform::File file;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const bool existed = platform::file_exists(platform::resolve_case(path));
+    file = share_open_existing(path, mode);
+    if (file.is_open() || (existed && platform::file_exists(platform::resolve_case(path)))) break;
+    platform::File created = share_open_append(path, mode);
+    if (!created.is_open()) break;
+    share_close(created);
+  }
+  return file;
 }

@@ -182,6 +182,13 @@ TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
               solo.wall_ms, solo.active_ms);
   std::printf("soak: first round, all full visits: %.1f ms (%.1f ms); median round %.1f ms\n",
               first.wall_ms, first.active_ms, median_round);
+  std::vector<double> active;
+  for (const soak::Visit& v : first.visits) active.push_back(v.active_ms);
+  std::sort(active.begin(), active.end());
+  std::printf(
+      "soak: first round, each visit before the closing pause: min %.1f, median %.1f, "
+      "max %.1f ms\n",
+      active.front(), active[active.size() / 2], active.back());
   if (solo.wall_ms > 0 && solo.active_ms > 0) {
     std::printf(
         "soak: %d nodes at once / one visit = %.2f wall (goal at most 1.5), %.2f for "
