@@ -1,7 +1,11 @@
 #!/bin/sh
-# Runs the benchmarks against a build and prints their figures.
-#   sh bench/run.sh BUILD_DIR [visit_bench options: --runs N, --skip-wait]
-# The visit that waits for a held ledger takes about 20 seconds of wall time.
+# Runs the benchmarks against a build and prints their table (see
+# bench/RESULTS.md for what each figure is and the last ones measured).
+#   sh bench/run.sh BUILD_DIR [visit_bench options: --runs N, --nodes N,
+#                              --skip-wait, --hold-ms MS, --dump DIR]
+# About a minute and a half: most of it is the visits' own pauses (the
+# closing screen waits 2 seconds) and the 20-second wait for a held ledger.
+# Exits 1 when a figure misses its goal.
 set -eu
 
 build=${1:-build}

@@ -52,7 +52,8 @@ void settle(harness::Piped& p) {
   }
 }
 
-bool play(harness::Piped& p, const Visit& visit, std::string* failure) {
+bool play(harness::Piped& p, const Visit& visit, std::string* failure,
+          std::vector<size_t>* key_marks) {
   size_t from = 0;
   for (size_t i = 0; i < visit.steps.size(); ++i) {
     const Step& step = visit.steps[i];
@@ -62,6 +63,7 @@ bool play(harness::Piped& p, const Visit& visit, std::string* failure) {
     }
     from = p.raw().find(step.wait_for, from) + 1;
     settle(p);
+    key_marks->push_back(p.raw().size());
     if (!p.send(step.key)) {
       *failure = "step " + std::to_string(i + 1) + ": the program has gone";
       return false;
@@ -109,7 +111,7 @@ Figures run_visit(const std::string& exe, const Visit& visit) {
       break;
     }
   }
-  f.ok = play(p, visit, &f.failure);
+  f.ok = play(p, visit, &f.failure, &f.key_marks);
   int code = p.wait_exit(visit.step_timeout_ms);
   f.wall_s = seconds_since_start();
   f.first_output_s = first_output;
@@ -121,6 +123,7 @@ Figures run_visit(const std::string& exe, const Visit& visit) {
   f.cpu_ms = p.usage().cpu_ms;
   f.peak_mb = p.usage().max_rss_kb / 1024.0;
   f.bytes_out = p.raw().size();
+  f.output = p.raw();
   return f;
 }
 

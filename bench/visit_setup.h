@@ -30,6 +30,10 @@ struct Figures {
   size_t bytes_out = 0;
   double first_output_s = 0;  // start to the first byte the caller got
   long ledger_bytes = -1;     // size of TAVR.DAT after the visit (-1: none)
+  std::string output;         // every byte the caller got
+  // How much of `output` had come when each key was sent: the door writes
+  // each scene before it waits for the key that answers it.
+  std::vector<size_t> key_marks;
 };
 
 Figures run_visit(const std::string& exe, const Visit& visit);

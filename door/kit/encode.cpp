@@ -47,23 +47,37 @@ void add_colour(std::string& params, char group, int pc_colour) {
   add_part(params, part);
 }
 
-std::string ansi_attribute(int from, int to) {
-  bool reset =
-      from < 0 || ((from & kBright) && !(to & kBright)) || ((from & kBlink) && !(to & kBlink));
-  // After a reset the screen stands at grey on black, without bright or blink.
-  int base = reset ? 0x07 : from;
+// The SGR parameters that take the screen from `base` to `to`, after a
+// reset ("0") when `reset`, else only the parts that change.
+std::string sgr_params(int base, int to, bool reset) {
   std::string params(reset ? "0" : "");
   if ((to & kBright) && !(base & kBright)) add_part(params, "1");
   if ((to & kBlink) && !(base & kBlink)) add_part(params, "5");
   if ((to & 7) != (base & 7)) add_colour(params, '3', to);
   if (((to >> 4) & 7) != ((base >> 4) & 7)) add_colour(params, '4', to >> 4);
+  return params;
+}
+
+// ANSI cannot turn bright or blink off alone (not every BBS terminal knows
+// SGR 22 and 25): that takes a reset. Otherwise the reset is used only when
+// it is shorter, e.g. "0" rather than "37;40" for grey on black.
+std::string ansi_attribute(int from, int to) {
+  const bool must_reset =
+      from < 0 || ((from & kBright) && !(to & kBright)) || ((from & kBlink) && !(to & kBlink));
+  // After a reset the screen stands at grey on black, without bright or blink.
+  const std::string reset = sgr_params(0x07, to, true);
+  const std::string kept = must_reset ? std::string() : sgr_params(from, to, false);
+  const bool keep = !must_reset && kept.size() <= reset.size();
   std::string out = "\x1b[";
-  out += params;
+  out += keep ? kept : reset;
   out += 'm';
   return out;
 }
 
-std::string avatar_attribute(int to) {
+// ^V ^A <attribute> sets colours with blink off; ^V ^B then turns blink on,
+// and alone it is all a change that only adds blink needs.
+std::string avatar_attribute(int from, int to) {
+  if (from >= 0 && to == (from | kBlink)) return "\x16\x02";
   std::string out = {'\x16', '\x01', static_cast<char>(to & 0x7F)};
   if (to & kBlink) out += "\x16\x02";
   return out;
@@ -85,7 +99,7 @@ std::string encode_attribute(DoorTerminal terminal, int from, int to) {
     case DoorTerminal::ascii:
       return "";
     case DoorTerminal::avatar:
-      return avatar_attribute(to);
+      return avatar_attribute(from, to);
     case DoorTerminal::ansi:
     case DoorTerminal::rip:
       return ansi_attribute(from, to);

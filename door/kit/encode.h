@@ -15,7 +15,9 @@ DoorTerminal door_terminal_kind(const DoorControl& control);
 // attributes: foreground bits 0-3, background bits 4-6, blink bit 7; `from`
 // -1 when the screen's attribute is unknown). Empty when nothing changes or
 // the terminal has no colours. ANSI takes the shortest form: only the parts
-// that change, and a reset (grey on black) only when bright or blink must go.
+// that change, or a reset (grey on black) and the parts after it when bright
+// or blink must go or when that is shorter. AVATAR sends ^V ^B alone when
+// only blink comes on.
 std::string encode_attribute(DoorTerminal terminal, int from, int to);
 
 // Text as the terminal shows it: code page 437 bytes unchanged, or with bytes

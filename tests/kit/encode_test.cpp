@@ -26,14 +26,61 @@ TEST(Encode, AttributeChangesTakeTheShortestSequence) {
       {T::ansi, 0x87, 0x17, "\x1b[0;44m"},  // blink off, blue background
       {T::ansi, 0x1E, 0x0E, "\x1b[40m"},    // background only
       {T::rip, 0x07, 0x0B, "\x1b[1;36m"},   // RIP terminals take ANSI colours
+      {T::ansi, 0x10, 0x07, "\x1b[0m"},     // a reset is shorter than "37;40"
+      {T::ansi, 0x00, 0x0F, "\x1b[0;1m"},   // ... and than "1;37"
+      {T::ansi, 0x17, 0x1F, "\x1b[1m"},     // a tie keeps the screen: no reset
       {T::avatar, -1, 0x0E, "\x16\x01\x0E"},
       {T::avatar, 0x07, 0x8C, "\x16\x01\x0C\x16\x02"},
       {T::avatar, 0x0E, 0x0E, ""},
+      {T::avatar, 0x0E, 0x8E, "\x16\x02"},  // blink alone
+      {T::avatar, 0x8E, 0x8C, "\x16\x01\x0C\x16\x02"},
       {T::ascii, 0x07, 0x0E, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(encode_attribute(c.terminal, c.from, c.to), c.bytes)
         << "terminal " << int(c.terminal) << " from " << c.from << " to " << c.to;
+  }
+}
+
+// The screen's attribute after an ANSI colour sequence, as a terminal reads
+// it (SGR 0, 1, 5, 30-37, 40-47); -1 for bytes that are no such sequence.
+int ansi_result(int from, const std::string& bytes) {
+  constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (bytes.size() < 3 || bytes.compare(0, 2, "\x1b[") != 0 || bytes.back() != 'm') return -1;
+  int a = from < 0 ? 0x07 : from;
+  size_t i = 2;
+  while (i < bytes.size() - 1) {
+    int n = 0;
+    while (bytes[i] >= '0' && bytes[i] <= '9') n = n * 10 + (bytes[i++] - '0');
+    if (bytes[i] == ';') ++i;
+    if (n == 0) {
+      a = 0x07;
+    } else if (n == 1) {
+      a |= 0x08;
+    } else if (n == 5) {
+      a |= 0x80;
+    } else if (n >= 30 && n <= 37) {
+      a = (a & ~0x07) | kPc[n - 30];
+    } else if (n >= 40 && n <= 47) {
+      a = (a & ~0x70) | kPc[n - 40] << 4;
+    } else {
+      return -1;
+    }
+  }
+  return a;
+}
+
+TEST(Encode, EveryAnsiChangeReachesItsAttribute) {
+  for (int from = -1; from < 256; ++from) {
+    for (int to = 0; to < 256; ++to) {
+      if (from == to) continue;
+      const std::string bytes = encode_attribute(T::ansi, from, to);
+      ASSERT_EQ(ansi_result(from, bytes), to) << "from " << from << " to " << to;
+      // An unknown screen is always reset first.
+      if (from < 0) {
+        ASSERT_EQ(bytes.compare(0, 3, "\x1b[0"), 0) << "to " << to;
+      }
+    }
   }
 }
 
