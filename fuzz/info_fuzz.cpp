@@ -1,22 +1,65 @@
 // INFO.<node>, the host game's per-node information file: every line reader
-// the door uses on it, over a host directory holding the bytes.
+// the door uses on it, over a host directory holding the bytes (after the
+// first two). When the first byte is 0xFF, the second gives the length of a
+// long first line put before them (3900 to 4155 characters, so the end of
+// the file layer's 4 KB read buffer falls among the lines that follow). Each line must read as a
+// DOS text stream gives it: CR LF or LF ends a line, Ctrl-Z ends the file, a line is cut at 39
+// characters and the rest of it skipped, the text ends at a NUL.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "door/hostlink/hostfiles.h"
+#include "door/hostlink/output.h"
 #include "door/hostlink/state.h"
 #include "fuzz/fuzz_env.h"
 
+namespace {
+
+constexpr size_t kWidth = 39;
+
+// The file's lines as a DOS reader with a 39-character buffer sees them.
+std::vector<std::string> expected_lines(std::string_view bytes) {
+  std::string chars;  // the text stream: CR LF as '\n', stopped at Ctrl-Z
+  for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    chars += bytes[i];
+  }
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < chars.size();) {
+    size_t end = chars.find('\n', i);
+    end = end == std::string::npos ? chars.size() : end + 1;
+    std::string line = chars.substr(i, std::min(end - i, kWidth));
+    i = end;
+    line = line.substr(0, line.find('\0'));
+    trim_right(line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
   fuzz::reset_door();
   session.node_number = 3;
-  fuzz::write_file("INFO.3", fuzz::as_text(data, size));
+  const size_t pad = data[0] == 0xFF ? 3900 + size_t{data[1]} : 0;
+  std::string file = pad ? std::string(pad, 'x') + "\r\n" : std::string();
+  file.append(fuzz::as_text(data + 2, size - 2));
+  fuzz::write_file("INFO.3", file);
+
+  const std::vector<std::string> lines = expected_lines(file);
   for (int16_t line = -1; line <= 12; ++line) {
     const std::string text = info_text(line);
-    FUZZ_FAIL_IF(text.size() > 39);  // lines are cut at 39 characters
+    const size_t index = static_cast<size_t>(line - 1);
+    const std::string expected = line >= 1 && index < lines.size() ? lines[index] : "";
+    FUZZ_FAIL_IF(text != expected);
   }
   for (int16_t line : {1, 2, 6, 7}) {  // the numbers the door reads
     info_int(line);
     info_long(line);
   }
-  info_text(INT16_MAX);
   level_price(5);
   note_path();
   return 0;
