@@ -40,9 +40,9 @@ Caller caller_of(int i, int nodes) {
   return c;
 }
 
-double solo_visit(const std::string& exe, std::string* why) {
+double solo_visit(const std::string& exe, std::string* why, double* active_ms) {
   HostGame game(exe, kTurnsPerDay, 1);
-  std::vector<double> walls;
+  std::vector<double> walls, active;
   for (int n = 0; n < 3; ++n) {
     Caller c;
     c.node = 2;
@@ -51,7 +51,9 @@ double solo_visit(const std::string& exe, std::string* why) {
     RemoteVisit v = remote_visit(game, c);
     if (!v.ok) return *why = "the visit alone: " + v.why, 0;
     walls.push_back(v.wall_ms);
+    active.push_back(v.active_ms);
   }
+  *active_ms = median(active);
   return median(walls);
 }
 
@@ -100,7 +102,7 @@ bool check_notes_and_news(const HostGame& game, const std::map<int, int>& awards
 ManyNodes run_many_nodes(const std::string& exe, int nodes) {
   ManyNodes m;
   m.nodes = nodes;
-  m.solo_ms = solo_visit(exe, &m.why);
+  m.solo_ms = solo_visit(exe, &m.why, &m.solo_active_ms);
   HostGame game(exe, kTurnsPerDay, 1);
   std::vector<Caller> callers;
   for (int i = 0; i < nodes; ++i) {
@@ -130,6 +132,7 @@ ManyNodes run_many_nodes(const std::string& exe, int nodes) {
       continue;
     }
     ++m.visits_ok;
+    m.all_active_ms = std::max(m.all_active_ms, visits[k].active_ms);
     ++visits_by_name[lower(callers[k].user_name)];
     awards_by_player[callers[k].player] += visits[k].awards;
     m.awards += visits[k].awards;

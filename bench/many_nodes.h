@@ -11,6 +11,8 @@ struct ManyNodes {
   int nodes = 0;
   double solo_ms = 0;  // one visit alone (median of a few), start to exit
   double all_ms = 0;   // every node started at once, to the last exit
+  // The same two up to the closing screen, before its 2-second pause.
+  double solo_active_ms = 0, all_active_ms = 0;
   int visits_ok = 0;
   bool counts_ok = false;  // ledger turns, note records and news entries
   std::string why;         // the first thing that went wrong

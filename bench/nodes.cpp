@@ -140,6 +140,7 @@ RemoteVisit remote_visit(const HostGame& game, const Caller& caller, int timeout
   harness::Piped door(game.options(caller));
   Script script(door, visit, timeout_ms);
   bool played = door.started() && play(script, visit);
+  visit.active_ms = ms_since(start);
   int code = door.wait_exit(timeout_ms);
   visit.wall_ms = ms_since(start);
   visit.output = door.raw();

@@ -127,8 +127,10 @@ void encoder_note(const char* name, DoorTerminal terminal, bench::Protocol proto
     }
   }
   add_note(std::string("kit encoder, ") + name + ": " + std::to_string(longer) +
-           " of 65,792 attribute changes longer than the shortest, by at most " +
-           std::to_string(most) + " bytes");
+           " of 65,792 attribute changes longer than the shortest" +
+           (longer ? ", by " + std::to_string(most) + " byte(s) at most" : std::string()) +
+           (terminal == DoorTerminal::ansi ? " (a lone reset is sent ESC [ 0 m, not ESC [ m)"
+                                           : ""));
 }
 
 // ---- 2. CPU against cat, peak memory --------------------------------------
@@ -143,24 +145,27 @@ std::vector<bench::Figures> local_runs(const Options& o, const bench::Visit& vis
   return all;
 }
 
-void cpu_rows(const Options& o, const char* name, const bench::Visit& visit) {
-  const std::string measure = std::string("CPU ") + name + " / cat, same bytes";
+// `cpu_goal`: the absolute goal its issue set, shown beside the figures.
+void cpu_rows(const Options& o, const char* name, const bench::Visit& visit,
+              const char* cpu_goal) {
+  const std::string measure = std::string("CPU / cat (same bytes), ") + name;
   std::string why;
   std::vector<bench::Figures> runs = local_runs(o, visit, o.runs, &why);
-  if (runs.empty()) return fail_row(measure, "(figure)", why);
+  if (runs.empty()) return fail_row(measure, "none set", why);
   const bench::Figures& first = runs.front();
   dump(o, std::string(name) + ".out", first.output);
   std::vector<std::string> pieces = bench::write_pattern(first.output, first.key_marks);
   std::vector<double> cat = bench::cat_cpu_ms(pieces, o.cat_runs, &why);
-  if (cat.empty()) return fail_row(measure, "(figure)", why);
+  if (cat.empty()) return fail_row(measure, "none set", why);
   std::vector<double> cpu;
   double peak = 0;
   for (const bench::Figures& f : runs) cpu.push_back(f.cpu_ms), peak = std::max(peak, f.peak_mb);
   const double visit_ms = bench::median(cpu), cat_ms = bench::median(cat);
-  table.push_back({measure, fixed(visit_ms / cat_ms, 2), "(figure)", Result::none});
+  table.push_back({measure, fixed(visit_ms / cat_ms, 2), "none set", Result::none});
   add_row(std::string("peak memory MB, ") + name, fixed(peak, 2), "< 4", peak < 4);
   add_note(std::string(name) + ": CPU median " + fixed(visit_ms, 2) + " ms of " +
-           std::to_string(runs.size()) + " runs; cat " + fixed(cat_ms, 3) + " ms (median of " +
+           std::to_string(runs.size()) + " runs (" + cpu_goal + "); cat " + fixed(cat_ms, 3) +
+           " ms (median of " +
            std::to_string(cat.size()) + ") for " + std::to_string(first.output.size()) +
            " bytes in " + std::to_string(pieces.size()) + " writes");
 }
@@ -191,18 +196,19 @@ void nodes_rows(const Options& o) {
   add_row(measure, fixed(ratio, 2), "<= 1.5", ratio <= 1.5 && m.visits_ok == m.nodes);
   add_row(n + " nodes: turns, notes, news add up", m.counts_ok ? "yes" : "no", "yes",
           m.counts_ok);
-  add_note(n + " nodes: one visit alone " + fixed(m.solo_ms, 0) + " ms, all at once " +
-           fixed(m.all_ms, 0) + " ms; " + std::to_string(m.visits_ok) + " visits whole, " +
+  add_note(n + " nodes: one visit alone " + fixed(m.solo_ms, 0) + " ms (" +
+           fixed(m.solo_active_ms, 0) + " ms to the closing screen), all at once " +
+           fixed(m.all_ms, 0) + " ms (" + fixed(m.all_active_ms, 0) + " ms); " + std::to_string(m.visits_ok) + " visits whole, " +
            std::to_string(m.awards) + " awards; " + std::to_string(m.ledger_records) +
            " ledger records, " + std::to_string(m.note_records) + " note records, " +
            std::to_string(m.news_lines) + " news lines" + (m.why.empty() ? "" : "; " + m.why));
 }
 
 void print_table() {
-  std::printf("%-46s %10s %10s  %s\n", "measure", "value", "goal", "result");
+  std::printf("%-50s %8s %9s  %s\n", "measure", "value", "goal", "result");
   for (const Row& r : table) {
     const char* result = r.result == Result::pass ? "pass" : r.result == Result::fail ? "FAIL" : "-";
-    std::printf("%-46s %10s %10s  %s\n", r.measure.c_str(), r.value.c_str(), r.goal.c_str(),
+    std::printf("%-50s %8s %9s  %s\n", r.measure.c_str(), r.value.c_str(), r.goal.c_str(),
                 result);
   }
   std::printf("\n");
@@ -240,10 +246,10 @@ int main(int argc, char** argv) {
   bytes_rows(o, "AVATAR", 2, bench::Protocol::avatar);
   encoder_note("ANSI", DoorTerminal::ansi, bench::Protocol::ansi);
   encoder_note("AVATAR", DoorTerminal::avatar, bench::Protocol::avatar);
-  cpu_rows(o, "full local visit", bench::Visit{kFullVisit});
+  cpu_rows(o, "full local visit", bench::Visit{kFullVisit}, "goal < 20 ms");
   bench::Visit refused{kRefusedForBones};
   refused.bones = 0;
-  cpu_rows(o, "local visit refused for bones", refused);
+  cpu_rows(o, "visit refused (no bones)", refused, "goal < 10 ms");
   if (o.wait) wait_row(o);
   nodes_rows(o);
   print_table();
