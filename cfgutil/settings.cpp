@@ -14,6 +14,15 @@ std::string settings_path(const std::string& own_directory) {
   return trimmed(own_directory + kSettingsName);
 }
 
+// The next line, at most `width` characters of it; the rest of a longer
+// line is skipped, so it is never taken for the next setting.
+bool read_setting_line(platform::File& f, std::string& line, size_t width) {
+  line.clear();
+  if (!f.read_line(line, width)) return false;
+  if (line.size() == width && line.back() != '\n') f.skip_line();
+  return true;
+}
+
 }  // namespace
 
 Settings load_settings(const std::string& own_directory) {
@@ -21,13 +30,11 @@ Settings load_settings(const std::string& own_directory) {
   platform::File f = platform::File::open(settings_path(own_directory), "rt");
   if (!f.is_open()) return s;
   std::string line;
-  if (!f.read_line(line, kDirectoryWidth)) return s;
+  if (!read_setting_line(f, line, kDirectoryWidth)) return s;
   s.host_directory = trimmed(line);
-  line.clear();
-  if (f.read_line(line, kNumberWidth)) {
+  if (read_setting_line(f, line, kNumberWidth)) {
     s.turns_per_day = decimal_value(trimmed(line));
-    line.clear();
-    if (f.read_line(line, kNumberWidth)) s.news_enabled = decimal_value(trimmed(line));
+    if (read_setting_line(f, line, kNumberWidth)) s.news_enabled = decimal_value(trimmed(line));
   }
   const std::string& dir = s.host_directory;
   if (dir.empty() || dir[0] == '\r' || dir[0] == '\n') s.host_directory = kDefaultHostDirectory;
