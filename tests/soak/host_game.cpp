@@ -185,9 +185,7 @@ class Script {
     const int64_t deadline = now_us() + int64_t{plan_.step_timeout_ms} * 1000;
     for (;;) {
       answer_probe();
-      for (size_t i = 0; i < texts.size(); ++i) {
-        if (door_.raw().find(texts[i], mark_) != std::string::npos) return static_cast<int>(i);
-      }
+      if (const int seen = shown(texts); seen >= 0) return seen;
       int64_t until = deadline;
       if (plan_.kill_after_us >= 0) until = std::min(until, started_ + plan_.kill_after_us);
       const int64_t left = until - now_us();
@@ -200,11 +198,18 @@ class Script {
         return -1;
       }
       if (!door_.pump(static_cast<int>(std::min<int64_t>(left / 1000 + 1, 50)))) {
-        if (door_.raw().find(texts[0], mark_) != std::string::npos) return 0;
+        if (const int seen = shown(texts); seen >= 0) return seen;
         fail("line closed before \"" + texts[0] + "\"");
         return -1;
       }
     }
+  }
+  // The index of the first of `texts` shown since the last key, or -1.
+  int shown(const std::vector<std::string>& texts) const {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (door_.raw().find(texts[i], mark_) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
   }
   bool wait(const std::string& text) { return wait_any({text}) == 0; }
   bool press(const std::string& keys) {
@@ -301,8 +306,10 @@ Visit run_visit(const HostGame& game, const Caller& caller, const VisitPlan& pla
   }
   Script script(door, visit, plan, started);
   play(script, visit);
-  if (visit.outcome == Outcome::failed && !door.exited())
-    door.signal(SIGKILL), door.wait_exit(5000);
+  if (visit.outcome == Outcome::failed && !door.exited()) {
+    door.signal(SIGKILL);
+    door.wait_exit(5000);
+  }
   visit.wall_ms = static_cast<double>(now_us() - started) / 1000.0;
   visit.note_message = door.raw().find("Can't open file: ") != std::string::npos;
   visit.output = door.raw();
