@@ -7,6 +7,7 @@
 //   TAVR_CRASH_SEED=<seed printed by the failing run> build/bin/crash_test
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -116,6 +117,13 @@ TEST(DoorKill, AtRandomMomentsOfVisitsLeavesEveryFileWhole) {
               killed.load(), static_cast<long long>(window_us), finished.load());
   for (const std::string& f : failures) ADD_FAILURE() << f;
   expect_files_whole(game, visits);
+  size_t notes = 0;
+  for (int p = 0; p < kPlayers; ++p)
+    notes += game.read("host/NOTE." + std::to_string(100 + p)).size();
+  const std::string news = game.read("host/PWL.NWS");
+  std::printf("crash: the killed visits left %zu ledger records, %zu notes, %zu news lines\n",
+              game.read("door/TAVR.DAT").size() / 41, notes / 715,
+              static_cast<size_t>(std::count(news.begin(), news.end(), '\n')));
 
   // Nothing was left held or broken: the next caller walks through.
   const soak::Caller after = caller(0, "After The Kills");
