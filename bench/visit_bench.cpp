@@ -46,7 +46,7 @@ const std::vector<Step> kAdmittedAndLeave = {{"PAW A KEY!", "x"}, {"Bones in PAW
 struct Options {
   std::string exe = harness::program("TAVR.EXE");
   int runs = 7;
-  int cat_runs = 41;
+  int cat_runs = 42;  // shared out between the visits
   int nodes = 64;
   bool wait = true;
   int hold_ms = 20000;
@@ -135,39 +135,40 @@ void encoder_note(const char* name, DoorTerminal terminal, bench::Protocol proto
 
 // ---- 2. CPU against cat, peak memory --------------------------------------
 
-std::vector<bench::Figures> local_runs(const Options& o, const bench::Visit& visit, int runs,
-                                       std::string* why) {
-  std::vector<bench::Figures> all;
-  for (int i = 0; i < runs; ++i) {
-    all.push_back(bench::run_visit(o.exe, visit));
-    if (!all.back().ok) return *why = all.back().failure, std::vector<bench::Figures>{};
-  }
-  return all;
-}
-
-// `cpu_goal`: the absolute goal its issue set, shown beside the figures.
+// The visits and the cat runs take turns, so both see the machine as it is
+// at the time: each visit is followed by its share of cat runs, all passing
+// the first visit's bytes.
 void cpu_rows(const Options& o, const char* name, const bench::Visit& visit,
               const char* cpu_goal) {
   const std::string measure = std::string("CPU / cat (same bytes), ") + name;
-  std::string why;
-  std::vector<bench::Figures> runs = local_runs(o, visit, o.runs, &why);
-  if (runs.empty()) return fail_row(measure, "none set", why);
-  const bench::Figures& first = runs.front();
-  dump(o, std::string(name) + ".out", first.output);
-  std::vector<std::string> pieces = bench::write_pattern(first.output, first.key_marks);
-  std::vector<double> cat = bench::cat_cpu_ms(pieces, o.cat_runs, &why);
-  if (cat.empty()) return fail_row(measure, "none set", why);
-  std::vector<double> cpu;
+  std::vector<double> cpu, cat;
+  std::vector<std::string> pieces;
   double peak = 0;
-  for (const bench::Figures& f : runs) cpu.push_back(f.cpu_ms), peak = std::max(peak, f.peak_mb);
+  size_t bytes = 0;
+  const int cats_per_visit = std::max(1, o.cat_runs / o.runs);
+  for (int i = 0; i < o.runs; ++i) {
+    const bench::Figures f = bench::run_visit(o.exe, visit);
+    if (!f.ok) return fail_row(measure, "none set", f.failure);
+    if (i == 0) {
+      dump(o, std::string(name) + ".out", f.output);
+      pieces = bench::write_pattern(f.output, f.key_marks);
+      bytes = f.output.size();
+    }
+    cpu.push_back(f.cpu_ms);
+    peak = std::max(peak, f.peak_mb);
+    std::string why;
+    const std::vector<double> more = bench::cat_cpu_ms(pieces, cats_per_visit, &why);
+    if (more.empty()) return fail_row(measure, "none set", why);
+    cat.insert(cat.end(), more.begin(), more.end());
+  }
   const double visit_ms = bench::median(cpu), cat_ms = bench::median(cat);
   table.push_back({measure, fixed(visit_ms / cat_ms, 2), "none set", Result::none});
   add_row(std::string("peak memory MB, ") + name, fixed(peak, 2), "< 4", peak < 4);
   add_note(std::string(name) + ": CPU median " + fixed(visit_ms, 2) + " ms of " +
-           std::to_string(runs.size()) + " runs (" + cpu_goal + "); cat " + fixed(cat_ms, 3) +
-           " ms (median of " +
-           std::to_string(cat.size()) + ") for " + std::to_string(first.output.size()) +
-           " bytes in " + std::to_string(pieces.size()) + " writes");
+           std::to_string(cpu.size()) + " runs (" + cpu_goal + "); cat " + fixed(cat_ms, 3) +
+           " ms (median of " + std::to_string(cat.size()) + ") for " + std::to_string(bytes) +
+           " bytes in " + std::to_string(pieces.size()) + " writes; peak " + fixed(peak, 2) +
+           " MB");
 }
 
 // ---- 3. a held ledger ------------------------------------------------------
@@ -182,7 +183,8 @@ void wait_row(const Options& o) {
   add_row(measure, fixed(f.cpu_ms / 1000, 3), "< 0.2", f.cpu_ms < 200);
   add_note("held ledger: first byte to the caller after " + fixed(f.first_output_s, 1) +
            " s of " + fixed(o.hold_ms / 1000.0, 0) + " s held; visit " + fixed(f.wall_s, 1) +
-           " s wall; TAVR.DAT " + std::to_string(f.ledger_bytes) + " bytes after");
+           " s wall; TAVR.DAT " + std::to_string(f.ledger_bytes) +
+           " bytes after (held for the whole wait, the visit goes on uncounted)");
 }
 
 // ---- 4. many nodes at once --------------------------------------------------
