@@ -10,8 +10,7 @@ namespace bench {
 
 // The door's writes: `output` cut at each mark (what had come when a key
 // was sent), and pieces longer than the kit's 4 KB buffer cut at 4 KB.
-std::vector<std::string> write_pattern(const std::string& output,
-                                       const std::vector<size_t>& marks);
+std::vector<std::string> write_pattern(const std::string& output, const std::vector<size_t>& marks);
 
 // CPU (user + system, ms) of each of `runs` runs of /bin/cat passing
 // `pieces`; empty with `failure` set when a run went wrong.

@@ -137,7 +137,8 @@ ManyNodes run_many_nodes(const std::string& exe, int nodes) {
     awards_by_player[callers[k].player] += visits[k].awards;
     m.awards += visits[k].awards;
   }
-  m.counts_ok = m.visits_ok == nodes && check_ledger(game.read("door/TAVR.DAT"), visits_by_name, m) &&
+  m.counts_ok = m.visits_ok == nodes &&
+                check_ledger(game.read("door/TAVR.DAT"), visits_by_name, m) &&
                 check_notes_and_news(game, awards_by_player, m);
   return m;
 }

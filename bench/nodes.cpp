@@ -5,7 +5,6 @@
 
 namespace bench {
 
-
 const char* const kLaunchLine = "`@NEWS FLASH: `!Grumbleby's Bar & Grill is now ONLINE!";
 
 namespace {
@@ -20,8 +19,13 @@ std::string lines(const std::vector<std::string>& all) {
 
 // Level 1 (meal A costs 250 bones), bones enough for every meal, fleas 10.
 std::string info_file(const Caller& c) {
-  std::vector<std::string> all = {std::to_string(c.player), "1", "0", "`$Dog `7of `@" + c.user_name,
-                                  c.user_name, "0", "100000"};
+  std::vector<std::string> all = {std::to_string(c.player),
+                                  "1",
+                                  "0",
+                                  "`$Dog `7of `@" + c.user_name,
+                                  c.user_name,
+                                  "0",
+                                  "100000"};
   while (all.size() < 21) all.push_back("0");
   all.push_back("10");
   return lines(all);
@@ -109,8 +113,8 @@ HostGame::HostGame(const std::string& exe, int turns_per_day, int news) {
   if (dir_.path().empty()) return;
   ok_ = dir_.make_directory("door") && dir_.make_directory("host") &&
         !dir_.install(exe, "door/TAVR.EXE").empty() &&
-        write("door/TAVR.CFG", lines({dir_.file("host/"), std::to_string(turns_per_day),
-                                      std::to_string(news)})) &&
+        write("door/TAVR.CFG",
+              lines({dir_.file("host/"), std::to_string(turns_per_day), std::to_string(news)})) &&
         write("host/PWL.NWS", lines({kLaunchLine, kNewsSeparator}));
 }
 

@@ -40,11 +40,11 @@ class HostGame {
 
 struct RemoteVisit {
   bool ok = false;
-  std::string why;     // what went wrong
-  std::string output;  // every byte the door sent
+  std::string why;       // what went wrong
+  std::string output;    // every byte the door sent
   double wall_ms = 0;    // start to exit
   double active_ms = 0;  // start to the closing screen (before its 2-second pause)
-  int awards = 0;      // award pauses answered
+  int awards = 0;        // award pauses answered
 };
 
 // Answers the terminal probe and every pause; walks in, talks, orders

@@ -31,8 +31,8 @@ void sgr_parts(int base, int to, size_t& count, size_t& chars) {
 size_t shortest_sgr(int from, int to) {
   size_t count = 0, chars = 0;
   size_t best = SIZE_MAX;
-  const bool keeps = from >= 0 && !((from & kBright) && !(to & kBright)) &&
-                     !((from & kBlink) && !(to & kBlink));
+  const bool keeps =
+      from >= 0 && !((from & kBright) && !(to & kBright)) && !((from & kBlink) && !(to & kBlink));
   if (keeps) {
     sgr_parts(from, to, count, chars);
     best = 3 + chars + (count - 1);  // ESC [ ... m, parts joined by ';'
@@ -184,8 +184,8 @@ class Decoder {
   const std::string& in_;
   Protocol protocol_;
   size_t at_ = 0;
-  int current_ = -1;  // the terminal's attribute; -1 before any was set
-  int shown_ = -1;    // the attribute of the last thing shown
+  int current_ = -1;    // the terminal's attribute; -1 before any was set
+  int shown_ = -1;      // the attribute of the last thing shown
   size_t pending_ = 0;  // sequences that changed the attribute since then
   StreamCost cost_;
 };

@@ -102,8 +102,8 @@ void bytes_rows(const Options& o, const char* name, int emulation, bench::Protoc
   dump(o, std::string(name) + ".out", v.output);
   const bench::StreamCost c = bench::measure_stream(v.output, protocol);
   add_row(measure, fixed(c.ratio(), 3), "<= 1.05", c.ratio() <= 1.05);
-  add_row(std::string("attribute sequences changing nothing, ") + name,
-          std::to_string(c.no_change), "0", c.no_change == 0);
+  add_row(std::string("attribute sequences changing nothing, ") + name, std::to_string(c.no_change),
+          "0", c.no_change == 0);
   add_note(std::string(name) + ": " + std::to_string(c.total) + " bytes sent, lower bound " +
            std::to_string(c.lower_bound()) + " = " + std::to_string(c.visible) + " visible + " +
            std::to_string(c.other) + " other (line ends, probe, cursor) + " +
@@ -126,11 +126,11 @@ void encoder_note(const char* name, DoorTerminal terminal, bench::Protocol proto
       if (sent > least) ++longer, most = std::max(most, sent - least);
     }
   }
-  add_note(std::string("kit encoder, ") + name + ": " + std::to_string(longer) +
-           " of 65,792 attribute changes longer than the shortest" +
-           (longer ? ", by " + std::to_string(most) + " byte(s) at most" : std::string()) +
-           (terminal == DoorTerminal::ansi ? " (a lone reset is sent ESC [ 0 m, not ESC [ m)"
-                                           : ""));
+  add_note(
+      std::string("kit encoder, ") + name + ": " + std::to_string(longer) +
+      " of 65,792 attribute changes longer than the shortest" +
+      (longer ? ", by " + std::to_string(most) + " byte(s) at most" : std::string()) +
+      (terminal == DoorTerminal::ansi ? " (a lone reset is sent ESC [ 0 m, not ESC [ m)" : ""));
 }
 
 // ---- 2. CPU against cat, peak memory --------------------------------------
@@ -138,8 +138,7 @@ void encoder_note(const char* name, DoorTerminal terminal, bench::Protocol proto
 // The visits and the cat runs take turns, so both see the machine as it is
 // at the time: each visit is followed by its share of cat runs, all passing
 // the first visit's bytes.
-void cpu_rows(const Options& o, const char* name, const bench::Visit& visit,
-              const char* cpu_goal) {
+void cpu_rows(const Options& o, const char* name, const bench::Visit& visit, const char* cpu_goal) {
   const std::string measure = std::string("CPU / cat (same bytes), ") + name;
   std::vector<double> cpu, cat;
   std::vector<std::string> pieces;
@@ -181,8 +180,8 @@ void wait_row(const Options& o) {
   bench::Figures f = bench::run_visit(o.exe, held);
   if (!f.ok) return fail_row(measure, "< 0.2", f.failure);
   add_row(measure, fixed(f.cpu_ms / 1000, 3), "< 0.2", f.cpu_ms < 200);
-  add_note("held ledger: first byte to the caller after " + fixed(f.first_output_s, 1) +
-           " s of " + fixed(o.hold_ms / 1000.0, 0) + " s held; visit " + fixed(f.wall_s, 1) +
+  add_note("held ledger: first byte to the caller after " + fixed(f.first_output_s, 1) + " s of " +
+           fixed(o.hold_ms / 1000.0, 0) + " s held; visit " + fixed(f.wall_s, 1) +
            " s wall; TAVR.DAT " + std::to_string(f.ledger_bytes) +
            " bytes after (held for the whole wait, the visit goes on uncounted)");
 }
@@ -196,22 +195,23 @@ void nodes_rows(const Options& o) {
   if (m.solo_ms <= 0) return fail_row(measure, "<= 1.5", m.why);
   const double ratio = m.all_ms / m.solo_ms;
   add_row(measure, fixed(ratio, 2), "<= 1.5", ratio <= 1.5 && m.visits_ok == m.nodes);
-  add_row(n + " nodes: turns, notes, news add up", m.counts_ok ? "yes" : "no", "yes",
-          m.counts_ok);
+  add_row(n + " nodes: turns, notes, news add up", m.counts_ok ? "yes" : "no", "yes", m.counts_ok);
   add_note(n + " nodes: one visit alone " + fixed(m.solo_ms, 0) + " ms (" +
            fixed(m.solo_active_ms, 0) + " ms to the closing screen), all at once " +
-           fixed(m.all_ms, 0) + " ms (" + fixed(m.all_active_ms, 0) + " ms); " + std::to_string(m.visits_ok) + " visits whole, " +
-           std::to_string(m.awards) + " awards; " + std::to_string(m.ledger_records) +
-           " ledger records, " + std::to_string(m.note_records) + " note records, " +
-           std::to_string(m.news_lines) + " news lines" + (m.why.empty() ? "" : "; " + m.why));
+           fixed(m.all_ms, 0) + " ms (" + fixed(m.all_active_ms, 0) + " ms); " +
+           std::to_string(m.visits_ok) + " visits whole, " + std::to_string(m.awards) +
+           " awards; " + std::to_string(m.ledger_records) + " ledger records, " +
+           std::to_string(m.note_records) + " note records, " + std::to_string(m.news_lines) +
+           " news lines" + (m.why.empty() ? "" : "; " + m.why));
 }
 
 void print_table() {
   std::printf("%-50s %8s %9s  %s\n", "measure", "value", "goal", "result");
   for (const Row& r : table) {
-    const char* result = r.result == Result::pass ? "pass" : r.result == Result::fail ? "FAIL" : "-";
-    std::printf("%-50s %8s %9s  %s\n", r.measure.c_str(), r.value.c_str(), r.goal.c_str(),
-                result);
+    const char* result = r.result == Result::pass   ? "pass"
+                         : r.result == Result::fail ? "FAIL"
+                                                    : "-";
+    std::printf("%-50s %8s %9s  %s\n", r.measure.c_str(), r.value.c_str(), r.goal.c_str(), result);
   }
   std::printf("\n");
   for (const std::string& n : notes) std::printf("  %s\n", n.c_str());
