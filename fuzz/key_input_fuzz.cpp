@@ -43,7 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     filter.feed(piece.data(), piece.size(), keys_text, replies);
   }
   FUZZ_FAIL_IF(keys_text.size() > bytes.size());
-  TelnetFilter::escape_output(bytes.data(), bytes.size());
+  // Without an IAC byte there is no telnet command: every byte is the caller's.
+  if (bytes.find('\xff') == std::string::npos) {
+    FUZZ_FAIL_IF(keys_text != bytes || !replies.empty());
+  }
+  // What this end sends with its 0xFF bytes doubled comes back as it was.
+  const std::string escaped = TelnetFilter::escape_output(bytes.data(), bytes.size());
+  TelnetFilter round_trip(false);
+  std::string back, no_replies;
+  round_trip.feed(escaped.data(), escaped.size(), back, no_replies);
+  FUZZ_FAIL_IF(back != bytes || !no_replies.empty());
 
   KeyDecoder decoder;
   std::deque<int> keys;
