@@ -14,6 +14,7 @@
 #include <map>
 #include <thread>
 
+#include "door/hostlink/share.h"
 #include "tests/soak/host_game.h"
 
 namespace {
@@ -49,6 +50,18 @@ soak::Caller caller_of(int i, int nodes) {
 // caller (shared with node i + nodes/2 when that is one too) stays under
 // the day's limit.
 bool visits_in(int i, int round) { return i % 4 != 3 || round == 0; }
+
+std::string ledger_of_another_day(const std::vector<soak::Caller>& callers) {
+  std::string bytes;
+  for (const soak::Caller& c : callers) {
+    TurnRecord r =
+        make_turn_record(c.user_name.c_str(), static_cast<int16_t>(soak::today() % 28 + 1));
+    r.turns = kTurnsPerDay;
+    const auto record = encode_turn_record(r);
+    bytes.append(record.begin(), record.end());
+  }
+  return bytes;
+}
 
 struct Round {
   std::vector<soak::Visit> visits;
@@ -113,6 +126,9 @@ TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
     callers.push_back(caller_of(i, nodes));
     ASSERT_TRUE(game.add(callers.back()));
   }
+  // Yesterday's ledger, with every caller's visits used up: the first
+  // visits of the day, all at once, must start the day afresh.
+  ASSERT_TRUE(game.write("door/TAVR.DAT", ledger_of_another_day(callers)));
 
   const Solo solo = solo_visit();
   std::map<std::string, int> visits;    // by lower-case user name
