@@ -13,6 +13,7 @@
 // 4. Many nodes (2 to N+1) visiting at once on one host directory against
 //    one visit alone, with the shared files checked afterwards.
 // CPU and peak memory are the kernel's account of the child (wait4).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
