@@ -26,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodeConfig config;
   FUZZ_FAIL_IF(!read_node_config(path, true, config));  // the file is there
   effective_node(config);
-  if (config.custom.found) kit_apply_drop_info(config.custom);
+  FUZZ_FAIL_IF(config.personality.size() > 32);
+  if (config.custom.found) {
+    const DropInfo& custom = config.custom;
+    FUZZ_FAIL_IF(custom.minutes_left < 0 || custom.minutes_left > 1440);
+    FUZZ_FAIL_IF(custom.sysop_name.size() > 39 || custom.system_name.size() > 39);
+    kit_apply_drop_info(custom);
+  }
   // The door's own hook, as door_init calls it, and the defaults' reading.
   door_config_reader(door_control, path.c_str());
   kit_apply_held_back();
