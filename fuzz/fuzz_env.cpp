@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,22 @@ std::string write_file(const std::string& name, std::string_view bytes) {
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> dos_text_lines(std::string_view bytes, size_t width) {
+  std::string chars;
+  for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    chars += bytes[i];
+  }
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < chars.size();) {
+    size_t end = chars.find('\n', i);
+    end = end == std::string::npos ? chars.size() : end + 1;
+    lines.push_back(chars.substr(i, std::min(end - i, width)));
+    i = end;
+  }
+  return lines;
 }
 
 void remove_file(const std::string& name) { std::remove((scratch_dir() + name).c_str()); }

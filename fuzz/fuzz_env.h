@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/kit/fake_line.h"
 #include "platform/clock.h"
@@ -74,6 +75,11 @@ void reset_door();
 // terminal `terminal` picks (bits 0-1: ASCII, ANSI, AVATAR, RIP; bit 2: UTF-8),
 // nothing sent yet.
 void start_kit(FakeLine& line, uint8_t terminal);
+
+// The lines a DOS text reader returns when it reads `width` characters at a
+// time and skips the rest of a longer line: CR LF comes as '\n' (kept at the
+// line's end), a lone CR is a character, a Ctrl-Z ends the file.
+std::vector<std::string> dos_text_lines(std::string_view bytes, size_t width);
 
 inline std::string_view as_text(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};

@@ -18,22 +18,12 @@ namespace {
 
 constexpr size_t kWidth = 39;
 
-// The file's lines as a DOS reader with a 39-character buffer sees them.
+// The texts of the file's lines: cut at 39, ended at a NUL, trimmed.
 std::vector<std::string> expected_lines(std::string_view bytes) {
-  std::string chars;  // the text stream: CR LF as '\n', stopped at Ctrl-Z
-  for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    chars += bytes[i];
-  }
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < chars.size();) {
-    size_t end = chars.find('\n', i);
-    end = end == std::string::npos ? chars.size() : end + 1;
-    std::string line = chars.substr(i, std::min(end - i, kWidth));
-    i = end;
+  std::vector<std::string> lines = fuzz::dos_text_lines(bytes, kWidth);
+  for (std::string& line : lines) {
     line = line.substr(0, line.find('\0'));
     trim_right(line);
-    lines.push_back(line);
   }
   return lines;
 }
