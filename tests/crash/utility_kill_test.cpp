@@ -9,7 +9,10 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <thread>
 
 #include "tests/crash/crash_config.h"
@@ -34,7 +37,9 @@ struct Utility {
     host = dir.path() + "host/";
     other = dir.path() + "other/";
     for (const std::string& d : {door, host, other}) fs::create_directory(d);
+    std::unique_lock<std::shared_mutex> copying(soak::program_copy_lock());
     exe = dir.install(harness::program("TAVRCFG.EXE"), "door/TAVRCFG.EXE");
+    copying.unlock();
     dir.write_file("door/TAVR.EXE", "dummy");
     dir.write_file("host/PWL.EXE", "dummy");
     dir.write_file("other/PWL.EXE", "dummy");
@@ -67,10 +72,19 @@ struct Tally {
   int old_file = 0, new_file = 0, bad = 0;
 };
 
-harness::Options options(const Utility& u) {
-  harness::Options o({u.exe}, u.dir.path());
-  return o;
-}
+// The utility on a pseudo-terminal, started in the folder above its own.
+class Started {
+ public:
+  explicit Started(const Utility& u) : t_(start(u)) {}
+  harness::Terminal& operator*() { return *t_; }
+
+ private:
+  static std::unique_ptr<harness::Terminal> start(const Utility& u) {
+    std::shared_lock<std::shared_mutex> starting(soak::program_copy_lock());
+    return std::make_unique<harness::Terminal>(harness::Options({u.exe}, u.dir.path()));
+  }
+  std::unique_ptr<harness::Terminal> t_;
+};
 
 // Configure with a new host directory, settings kept: the Y at "use the
 // default settings?" saves TAVR.CFG at once.
@@ -78,7 +92,8 @@ void configure_once(int64_t delay_us, Tally& tally) {
   Utility u;
   const std::string old_cfg = u.dir.read_file("door/TAVR.CFG");
   const std::string new_cfg = u.other + "\r\n2\r\n1\r\n";
-  harness::Terminal t(options(u));
+  Started started(u);
+  harness::Terminal& t = *started;
   ASSERT_TRUE(to_menu(t)) << t.screen_text();
   ASSERT_TRUE(send_then(t, "c", "New Directory: ")) << t.screen_text();
   ASSERT_TRUE(send_then(t, u.other + "\r", "[Y/n] ")) << t.screen_text();
@@ -105,7 +120,8 @@ void uninstall_once(int64_t delay_us, Tally& tally) {
   const std::string old_menu = before + u.door + "TAVR.EXE /N:*\r\n" + kEntryTitle + "\r\n" + after;
   const std::string new_menu = before + after;
   u.dir.write_file("host/3RDPARTY.MNU", old_menu);
-  harness::Terminal t(options(u));
+  Started started(u);
+  harness::Terminal& t = *started;
   ASSERT_TRUE(to_menu(t)) << t.screen_text();
   ASSERT_TRUE(send_then(t, "u", "Are you sure? [Y/n] ")) << t.screen_text();
   kill_after(t, "y", delay_us);

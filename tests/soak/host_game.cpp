@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "door/hostlink/award.h"
@@ -59,12 +60,21 @@ std::string lower(std::string text) {
   return text;
 }
 
+std::shared_mutex& program_copy_lock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
 HostGame::HostGame(int turns_per_day, int news, const std::string& root)
     : root_(root.empty() ? dir_.path() : root) {
   if (root_.empty()) return;
   std::error_code ec;
-  ok_ = make_directory("door") && make_directory("host") &&
-        fs::copy_file(harness::program("TAVR.EXE"), exe(), ec) && !ec &&
+  bool copied = false;
+  if (make_directory("door")) {
+    std::unique_lock<std::shared_mutex> copying(program_copy_lock());
+    copied = fs::copy_file(harness::program("TAVR.EXE"), exe(), ec) && !ec;
+  }
+  ok_ = copied && make_directory("host") &&
         write("door/TAVR.CFG",
               lines({host_dir(), std::to_string(turns_per_day), std::to_string(news)})) &&
         write("host/PWL.NWS", lines({kLaunchLine, kNewsSeparator}));
@@ -299,7 +309,9 @@ Visit run_visit(const HostGame& game, const Caller& caller, const VisitPlan& pla
   Visit visit;
   const int64_t started = now_us();
   visit.started_us = started;
+  std::shared_lock<std::shared_mutex> starting(program_copy_lock());
   harness::Piped door(game.options(caller, plan.wrapper));
+  starting.unlock();
   if (!door.started()) {
     visit.why = "not started";
     return visit;

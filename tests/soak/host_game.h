@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ class HostGame {
   std::string root_;
   bool ok_ = false;
 };
+
+// Tests here start programs from many threads, and copy programs in as
+// well. A child forked while another thread holds a copy's file open for
+// writing keeps that descriptor until it execs, and the copy then fails to
+// start (ETXTBSY). So copies of a program take this lock exclusively and
+// program starts take it shared.
+std::shared_mutex& program_copy_lock();
 
 std::string info_file(const Caller& caller);
 std::string door_sys(const Caller& caller);
