@@ -73,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   line.input = bytes;
   line.hung_up = true;
   // Each key takes at least one byte, so the line runs dry (and the kit ends
-  // the visit) within this many calls.
+  // the visit) within this many calls. The keys must be the decoder's, as
+  // long as none was taken by the name prompt or cut as too many typed ahead.
+  const bool same_keys = !(data[0] & 0x10) && bytes.size() <= 256;
+  std::deque<int> got;
   try {
     // Bit 4: local play without a name, so the kit first asks for one.
     if (data[0] & 0x10) {
@@ -84,10 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t length = strnlen(door_control.user_name, sizeof door_control.user_name);
       FUZZ_FAIL_IF(length == 0 || length == sizeof door_control.user_name);
     }
-    for (size_t n = 0; n <= bytes.size() + 2; ++n) check_key(door_get_key(n % 2 == 0));
+    for (size_t n = 0; n <= bytes.size() + 2; ++n) {
+      const int key = door_get_key(n % 2 == 0);  // 0: none waiting
+      check_key(key);
+      if (key != 0) got.push_back(key);
+    }
     FUZZ_FAIL("the line never ran dry");
   } catch (const fuzz::KitExit& e) {
     FUZZ_FAIL_IF(e.code != DOOR_EXIT_CARRIER_LOST);
   }
+  if (same_keys) FUZZ_FAIL_IF(got != keys);
   return 0;
 }
