@@ -2,7 +2,9 @@
 // at once on one host game: afterwards the ledger, the note files and the
 // news file still read whole, and a visit after the kills goes through.
 //
-// The normal test run kills 200 visits. The long run and a failure's rerun:
+// Now and then midnight passes, so kills fall into the first visits of a
+// day (which empty the ledger) as well. The normal test run kills 200 visits. The long run and a
+// failure's rerun:
 //   TAVR_CRASH=full build/bin/crash_test --gtest_filter='DoorKill*'   (2000 kills)
 //   TAVR_CRASH_SEED=<seed printed by the failing run> build/bin/crash_test
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "door/hostlink/hostfiles.h"
+#include "door/hostlink/share.h"
 #include "tests/crash/crash_config.h"
 #include "tests/soak/host_game.h"
 
@@ -33,6 +36,21 @@ soak::Caller caller(int worker, const std::string& name) {
   return c;
 }
 
+// Midnight passes: the ledger holds yesterday's callers, whose visits were
+// used up (written under the ledger's lock, as a node would).
+void midnight(const soak::HostGame& game) {
+  const int16_t yesterday = static_cast<int16_t>(soak::today() % 28 + 1);
+  std::string bytes;
+  for (int n = 0; n < 5; ++n) {
+    TurnRecord r = make_turn_record(("Yesterday " + std::to_string(n)).c_str(), yesterday);
+    r.turns = 4;
+    const auto record = encode_turn_record(r);
+    bytes.append(record.begin(), record.end());
+  }
+  platform::File ledger = share_open_create(game.door_dir() + "TAVR.DAT", "wb");
+  if (ledger.is_open()) ledger.write(bytes.data(), bytes.size());
+}
+
 // Every file the visits share, read as the host game and the next visit read
 // it; `visits` gives how many visits each (lower-case) name started.
 void expect_files_whole(const soak::HostGame& game, const std::map<std::string, int>& visits) {
@@ -43,6 +61,13 @@ void expect_files_whole(const soak::HostGame& game, const std::map<std::string, 
   for (const auto& record : ledger) {
     const std::string name = soak::lower(record.name);
     EXPECT_EQ(seen[name]++, 0) << "two records for " << record.name;
+    // Every record belongs to the day of record 1: yesterday's ledger as it
+    // was (no visit has started the day yet), or today's alone.
+    EXPECT_EQ(record.day, ledger[0].day) << record.name;
+    if (record.day != soak::today()) {
+      EXPECT_EQ(name.rfind("yesterday", 0), 0u) << record.name;
+      continue;
+    }
     const auto started = visits.find(name);
     ASSERT_NE(started, visits.end()) << "a record for nobody: \"" << record.name << "\"";
     EXPECT_GE(record.turns, 1) << record.name;
@@ -93,6 +118,7 @@ TEST(DoorKill, AtRandomMomentsOfVisitsLeavesEveryFileWhole) {
                                      ? "Killed " + std::to_string(w) + "-" + std::to_string(j)
                                      : "Shared Caller " + std::to_string(random() % 4);
         const soak::Caller c = caller(w, name);
+        if (random() % 40 == 0) midnight(game);
         soak::VisitPlan plan;
         plan.kill_after_us = static_cast<int64_t>(random() % static_cast<uint64_t>(window_us));
         {
