@@ -129,6 +129,9 @@ TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
   // Yesterday's ledger, with every caller's visits used up: the first
   // visits of the day, all at once, must start the day afresh.
   ASSERT_TRUE(game.write("door/TAVR.DAT", ledger_of_another_day(callers)));
+  // The news as a DOS program leaves it: the launch entry, then a Ctrl-Z.
+  ASSERT_TRUE(game.write(
+      "host/PWL.NWS", std::string(soak::kLaunchLine) + "\r\n" + soak::kNewsSeparator + "\r\n\x1a"));
 
   const Solo solo = solo_visit();
   std::map<std::string, int> visits;    // by lower-case user name
