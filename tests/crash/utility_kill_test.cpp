@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -69,8 +70,19 @@ void kill_after(harness::Terminal& t, const std::string& key, int64_t delay_us) 
 }
 
 struct Tally {
-  int old_file = 0, new_file = 0, bad = 0;
+  int old_file = 0, new_file = 0;
+  int leftovers = 0;  // temporary files a kill left beside the file
 };
+
+// Files in `dir` besides the ones named.
+int others_in(const std::string& dir, const std::vector<std::string>& names) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(names.begin(), names.end(), name) == names.end()) ++n;
+  }
+  return n;
+}
 
 // The utility on a pseudo-terminal, started in the folder above its own.
 class Started {
@@ -98,6 +110,7 @@ void configure_once(int64_t delay_us, Tally& tally) {
   ASSERT_TRUE(send_then(t, "c", "New Directory: ")) << t.screen_text();
   ASSERT_TRUE(send_then(t, u.other + "\r", "[Y/n] ")) << t.screen_text();
   kill_after(t, "y", delay_us);
+  tally.leftovers += others_in(u.door, {"TAVRCFG.EXE", "TAVR.EXE", "TAVR.CFG"});
   const std::string now = u.dir.read_file("door/TAVR.CFG");
   if (now == old_cfg)
     ++tally.old_file;
@@ -125,6 +138,7 @@ void uninstall_once(int64_t delay_us, Tally& tally) {
   ASSERT_TRUE(to_menu(t)) << t.screen_text();
   ASSERT_TRUE(send_then(t, "u", "Are you sure? [Y/n] ")) << t.screen_text();
   kill_after(t, "y", delay_us);
+  tally.leftovers += others_in(u.host, {"PWL.EXE", "3RDPARTY.MNU"});
   const std::string now = u.dir.read_file("host/3RDPARTY.MNU");
   if (now == old_menu)
     ++tally.old_file;
@@ -153,10 +167,16 @@ void run_kills(void (*once)(int64_t, Tally&), const char* what, uint64_t salt) {
   }
   for (auto& t : threads) t.join();
   Tally all;
-  for (const Tally& t : tallies) all.old_file += t.old_file, all.new_file += t.new_file;
-  std::printf("crash: %s killed %d times (seed %llu): old file %d, new file %d\n", what,
-              all.old_file + all.new_file, static_cast<unsigned long long>(config.seed),
-              all.old_file, all.new_file);
+  for (const Tally& t : tallies) {
+    all.old_file += t.old_file;
+    all.new_file += t.new_file;
+    all.leftovers += t.leftovers;
+  }
+  std::printf(
+      "crash: %s killed %d times (seed %llu): old file %d, new file %d; %d temporary files "
+      "left beside it\n",
+      what, all.old_file + all.new_file, static_cast<unsigned long long>(config.seed), all.old_file,
+      all.new_file, all.leftovers);
 }
 
 TEST(UtilityKill, DuringConfigureSaveLeavesOldOrNewSettings) {
