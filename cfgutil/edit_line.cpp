@@ -17,13 +17,24 @@ struct Field {
 
   void out(std::string_view s) { console.write(s); }
   void out(size_t count, char c) { out(std::string(count, c)); }
+  // Characters of the text. A control code (Tab, Ctrl+A...) is kept in the
+  // text but shown as '?', so every character takes exactly one column and
+  // the backspaces that bring the cursor back stay inside the field.
+  void out_text(std::string_view s) {
+    std::string shown(s);
+    for (char& c : shown) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u < 32 || u == 127) c = '?';
+    }
+    out(shown);
+  }
   void erase_place() { out("\b_\b"); }
   bool at_end() const { return cursor == text.size(); }
 
   // Shows the text from the cursor on, one fill character for the place the
   // text gave up, and goes back to the cursor.
   void redraw_tail() {
-    out(std::string_view(text).substr(cursor));
+    out_text(std::string_view(text).substr(cursor));
     out(1, kFill);
     out(text.size() - cursor + 1, '\b');
   }
@@ -56,7 +67,7 @@ struct Field {
   }
   void right() {
     if (at_end()) return;
-    out(1, text[cursor++]);
+    out_text(std::string_view(text).substr(cursor++, 1));
   }
 
   void home() {
@@ -64,7 +75,7 @@ struct Field {
     cursor = 0;
   }
   void end() {
-    out(std::string_view(text).substr(cursor));
+    out_text(std::string_view(text).substr(cursor));
     cursor = text.size();
   }
 
@@ -119,13 +130,13 @@ struct Field {
       } else {
         text[cursor] = c;
       }
-      out(1, c);
+      out_text(std::string_view(&c, 1));
       ++cursor;
       return;
     }
     if (text.size() == width) return;
     text.insert(cursor, 1, c);
-    out(std::string_view(text).substr(cursor));
+    out_text(std::string_view(text).substr(cursor));
     ++cursor;
     out(text.size() - cursor, '\b');
   }

@@ -76,6 +76,7 @@ const std::vector<Case> kCases = {
     {"unknown extended key", 6, {"ab", kUp, X(59)}, "ab", 2},
     {"letters equal to scan codes are typed", 10, {"GKMORSstuw"}, "GKMORSstuw", 10},
     {"Tab is a typed character", 6, {"a\tb"}, "a\tb", 3},
+    {"control codes one column", 9, {"a\tc\001", kHome, kRight, kDel, kEnd, "d"}, "ac\001d", 4},
 };
 
 TEST(EditLine, KeySequences) {
@@ -95,14 +96,13 @@ TEST(EditLine, KeySequences) {
     con.write("New: ");
     std::string text = cfgutil::edit_line(con, c.width);
     EXPECT_EQ(text, c.text);
-    // The console shows a Tab as a move to the next tab stop, so only a
-    // field without one is checked on screen.
-    if (text.find('\t') == std::string::npos) {
-      EXPECT_EQ(con.cursor_column() - 5, c.cursor);
-      EXPECT_EQ(con.cursor_row(), 0);
-      // What the field shows: the text, then underscores to the width.
-      EXPECT_EQ(con.row(0), "New: " + text + std::string(c.width - text.size(), '_'));
-    }
+    EXPECT_EQ(con.cursor_column() - 5, c.cursor);
+    EXPECT_EQ(con.cursor_row(), 0);
+    // What the field shows: the text (a control code as '?'), then
+    // underscores to the width.
+    std::string shown = text;
+    for (char& ch : shown) ch = static_cast<unsigned char>(ch) < 32 ? '?' : ch;
+    EXPECT_EQ(con.row(0), "New: " + shown + std::string(c.width - text.size(), '_'));
     EXPECT_EQ(con.keys_left(), 0u);
   }
 }
