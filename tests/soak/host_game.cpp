@@ -8,8 +8,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <type_traits>
 
 #include "door/hostlink/award.h"
 #include "door/hostlink/hostfiles.h"
@@ -183,9 +185,13 @@ harness::Options HostGame::options(const Caller& c, const std::vector<std::strin
 
 namespace {
 
+// Door: harness::Piped (the caller on pipes; the script answers the
+// terminal probe) or harness::Terminal (a pseudo-terminal whose emulator
+// answers it).
+template <class Door>
 class Script {
  public:
-  Script(harness::Piped& door, Visit& visit, const VisitPlan& plan, int64_t started)
+  Script(Door& door, Visit& visit, const VisitPlan& plan, int64_t started)
       : door_(door), visit_(visit), plan_(plan), started_(started) {}
 
   // Waits for the first of `texts` in the output after the last key sent;
@@ -263,6 +269,7 @@ class Script {
   // The kit asks a remote terminal where its cursor is, before and after a
   // zero-width character: a code page 437 terminal has moved three columns.
   void answer_probe() {
+    if (!std::is_same_v<Door, harness::Piped>) return;
     if (probe_answered_ || door_.raw().find("\x1b[6n") == std::string::npos) return;
     probe_answered_ = true;
     door_.send("\x1b[1;1R\x1b[1;4R");
@@ -273,7 +280,7 @@ class Script {
     visit_.outcome = Outcome::killed;
   }
 
-  harness::Piped& door_;
+  Door& door_;
   Visit& visit_;
   const VisitPlan& plan_;
   int64_t started_;
@@ -281,7 +288,8 @@ class Script {
   bool probe_answered_ = false;
 };
 
-void play(Script& s, Visit& visit) {
+template <class Door>
+void play(Script<Door>& s, Visit& visit) {
   if (!s.pause()) return;  // the title screen
   const int entrance = s.wait_any({"eturn to Streets", "Maximum turns for today!"});
   if (entrance < 0) return;
@@ -303,20 +311,25 @@ void play(Script& s, Visit& visit) {
   visit.outcome = Outcome::full;
 }
 
-}  // namespace
+std::string error_output(const harness::Piped& door) { return door.err(); }
+std::string error_output(const harness::Terminal&) { return ""; }
 
-Visit run_visit(const HostGame& game, const Caller& caller, const VisitPlan& plan) {
+template <class Door>
+Visit visit_on(const HostGame& game, const Caller& caller, const VisitPlan& plan) {
   Visit visit;
   const int64_t started = now_us();
   visit.started_us = started;
-  std::shared_lock<std::shared_mutex> starting(program_copy_lock());
-  harness::Piped door(game.options(caller, plan.wrapper));
-  starting.unlock();
+  std::unique_ptr<Door> started_door;
+  {
+    std::shared_lock<std::shared_mutex> starting(program_copy_lock());
+    started_door = std::make_unique<Door>(game.options(caller, plan.wrapper));
+  }
+  Door& door = *started_door;
   if (!door.started()) {
     visit.why = "not started";
     return visit;
   }
-  Script script(door, visit, plan, started);
+  Script<Door> script(door, visit, plan, started);
   play(script, visit);
   if (visit.outcome == Outcome::failed && !door.exited()) {
     door.signal(SIGKILL);
@@ -325,9 +338,17 @@ Visit run_visit(const HostGame& game, const Caller& caller, const VisitPlan& pla
   visit.wall_ms = static_cast<double>(now_us() - started) / 1000.0;
   visit.note_message = door.raw().find("Can't open file: ") != std::string::npos;
   visit.output = door.raw();
-  if (visit.outcome == Outcome::failed && !door.err().empty())
-    visit.why += "; stderr: " + door.err();
+  if (visit.outcome == Outcome::failed && !error_output(door).empty()) {
+    visit.why += "; stderr: " + error_output(door);
+  }
   return visit;
+}
+
+}  // namespace
+
+Visit run_visit(const HostGame& game, const Caller& caller, const VisitPlan& plan) {
+  return caller.pty ? visit_on<harness::Terminal>(game, caller, plan)
+                    : visit_on<harness::Piped>(game, caller, plan);
 }
 
 // ---- Checks -----------------------------------------------------------------

@@ -25,6 +25,7 @@ struct Caller {
   std::string user_name;  // as the board writes it in the drop file
   int player = 1;         // INFO line 1: names NOTE.<player>
   bool door32 = false;    // DOOR32.SYS (comm type 0, handle -1) instead of DOOR.SYS
+  bool pty = false;       // the caller on a pseudo-terminal instead of pipes
   int level = 1;
   long bones = 100000;
   int fleas = 10;
@@ -106,8 +107,9 @@ struct VisitPlan {
   std::vector<std::string> wrapper;
 };
 
-// One scripted visit on pipes: answers the terminal probe, every "PAW A
-// KEY!" pause; goes in, talks, orders meal A, leaves the bar and the street.
+// One scripted visit on pipes or a pseudo-terminal: answers the terminal
+// probe (on pipes) and every "PAW A KEY!" pause; goes in, talks, orders
+// meal A, leaves the bar and the street.
 Visit run_visit(const HostGame& game, const Caller& caller, const VisitPlan& plan = {});
 
 // ---- Checks of the shared files -------------------------------------------

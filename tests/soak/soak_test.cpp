@@ -33,7 +33,8 @@ bool long_soak() {
 
 // Node 2 + i. Two nodes share each user name, the second in other letter
 // case (the ledger counts them as one caller); four nodes share each player
-// number (one note file); every third node's board writes DOOR32.SYS.
+// number (one note file); every third node's board writes DOOR32.SYS;
+// every other caller is on a pseudo-terminal, the rest on pipes.
 soak::Caller caller_of(int i, int nodes) {
   soak::Caller c;
   c.node = 2 + i;
@@ -42,6 +43,7 @@ soak::Caller caller_of(int i, int nodes) {
   if (i >= names) c.user_name = "cALLER nUMBER " + std::to_string(i % names);
   c.player = 100 + i % std::max(1, nodes / 4);
   c.door32 = i % 3 == 1;
+  c.pty = i % 2 == 1;
   c.fleas = i % 2 == 0 ? 10 : 60;
   return c;
 }
