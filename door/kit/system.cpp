@@ -16,6 +16,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/telnet.h"
+#include "platform/clock.h"
 
 namespace kitsys {
 namespace {
@@ -125,15 +126,26 @@ class SocketLine : public DoorLine {
     std::string escaped = TelnetFilter::escape_output(data, size);
     return write_all(fd_, escaped.data(), escaped.size());
   }
+  // A read that brought only telnet commands is no key and no timeout:
+  // the wait goes on for what is left of timeout_ms.
   int receive(char* buffer, size_t size, int timeout_ms) override {
-    char raw[512];
-    int n = read_fd(fd_, raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
-    if (n <= 0) return n;
-    std::string keys, replies;
-    filter_.feed(raw, static_cast<size_t>(n), keys, replies);
-    if (!replies.empty() && !write_all(fd_, replies.data(), replies.size())) return -1;
-    keys.copy(buffer, keys.size());  // never more than was read
-    return static_cast<int>(keys.size());
+    const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
+    for (;;) {
+      char raw[512];
+      int n = read_fd(fd_, raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
+      if (n <= 0) return n;
+      std::string keys, replies;
+      filter_.feed(raw, static_cast<size_t>(n), keys, replies);
+      if (!replies.empty() && !write_all(fd_, replies.data(), replies.size())) return -1;
+      if (!keys.empty()) {
+        keys.copy(buffer, keys.size());  // never more than was read
+        return static_cast<int>(keys.size());
+      }
+      if (timeout_ms > 0) {
+        const int64_t left = deadline - platform::clock().monotonic_ms();
+        timeout_ms = left > 0 ? static_cast<int>(left) : 0;
+      }
+    }
   }
   void hang_up() override { shutdown(fd_, SHUT_RDWR); }
   bool buffered() const override { return true; }

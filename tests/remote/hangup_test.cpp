@@ -1,0 +1,131 @@
+// The caller hangs up: the line closes, or the board sends SIGHUP or
+// SIGTERM, while the door waits for a key at the entrance, at a pause, or
+// for the ledger another node holds. The door ends with code 1 at once and
+// leaves every file as it was at the moment of the hang-up.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "tests/remote/remote.h"
+
+namespace remote {
+namespace {
+
+enum class How { close_line, sighup, sigterm };
+enum class Where { entrance, pause, held_ledger };
+
+struct HangUpCase {
+  Transport transport;
+  How how;
+  Where where;
+};
+
+std::string case_name(const ::testing::TestParamInfo<HangUpCase>& info) {
+  const char* how[] = {"Close", "Sighup", "Sigterm"};
+  const char* where[] = {"Entrance", "Pause", "HeldLedger"};
+  return std::string(name_of(info.param.transport)) + how[static_cast<int>(info.param.how)] +
+         where[static_cast<int>(info.param.where)];
+}
+
+std::vector<HangUpCase> all_cases() {
+  std::vector<HangUpCase> cases;
+  for (Where where : {Where::entrance, Where::pause, Where::held_ledger}) {
+    for (Transport t : {Transport::pty, Transport::socket}) {
+      for (How how : {How::close_line, How::sighup, How::sigterm}) cases.push_back({t, how, where});
+    }
+    cases.push_back({Transport::pipe, How::close_line, where});
+  }
+  return cases;
+}
+
+// Holds a whole file the way another node's deny-all open does.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT, 0644)) {
+    flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~HeldFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) { *os << case_name({c, 0}); }
+
+class HangUpTest : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
+  const HangUpCase c = GetParam();
+  Board board(c.transport == Transport::socket ? "Telnet Yes\r\n" : "");
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop(c.transport == Transport::socket ? "DOOR32.SYS" : "DOOR.SYS",
+                               c.transport == Transport::socket ? door32_sys() : door_sys()));
+  std::unique_ptr<HeldFile> held;
+  if (c.where == Where::held_ledger) {
+    held = std::make_unique<HeldFile>(board.dir.file("TAVR.DAT"));
+    ASSERT_TRUE(held->held());
+  }
+  std::unique_ptr<Line> line = start(board, c.transport);
+  ASSERT_TRUE(line->started());
+
+  switch (c.where) {
+    case Where::pause:
+      ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+      break;
+    case Where::entrance:
+      ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+      ASSERT_TRUE(line->send(" "));
+      ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << line->raw();
+      break;
+    case Where::held_ledger:
+      // Past the probe the door counts the visit in TAVR.DAT, and waits.
+      ASSERT_TRUE(line->wait_for("\x1b[6n", kWaitMs, 0)) << line->raw();
+      break;
+  }
+  // Settle into the wait (and let the probe's answer arrive).
+  line->wait_for("never shown", 400, 0);
+  if (c.where == Where::held_ledger) {
+    ASSERT_EQ(line->raw().find("PAW A KEY!"), std::string::npos) << "the held ledger was not held";
+  }
+  const std::string ledger = board.dir.read_file("TAVR.DAT");
+  const bool notes_before = board.dir.exists("NOTE.7");
+
+  const long long hung_up = now_ms();
+  switch (c.how) {
+    case How::close_line:
+      line->close_line();
+      break;
+    case How::sighup:
+      ASSERT_TRUE(line->signal(SIGHUP));
+      break;
+    case How::sigterm:
+      ASSERT_TRUE(line->signal(SIGTERM));
+      break;
+  }
+  const int code = line->wait_exit(5000);
+  const long long took = now_ms() - hung_up;
+  std::printf("[ hang-up ] %s: exit %d after %lld ms\n", case_name({c, 0}).c_str(), code, took);
+  EXPECT_EQ(code, 1);
+  EXPECT_LT(took, 1500);
+
+  const std::string after = board.dir.read_file("TAVR.DAT");
+  EXPECT_EQ(after.size() % kLedgerRecord, 0u);
+  EXPECT_EQ(after, ledger) << "the ledger was written after the hang-up";
+  EXPECT_EQ(board.dir.exists("NOTE.7"), notes_before);
+  EXPECT_EQ(board.dir.read_file("NOTE.7").size() % kNoteRecord, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HangUpTest, ::testing::ValuesIn(all_cases()), case_name);
+
+}  // namespace
+}  // namespace remote

@@ -1,0 +1,116 @@
+// A board with TAVR.EXE on node 2: the door's folder (TAVR.EXE, TAVR.CFG,
+// the host game's INFO.2 and PWL2.CFG in one place) and a drop/ folder the
+// board writes the caller's drop file into, named by BBSDir.
+//
+// The caller reaches the door over one of three lines, all behind Line:
+// the harness's pseudo-terminal (starts cooked, answers the cursor probe),
+// the harness's pipes, or a socket the door inherits (DOOR32.SYS names its
+// descriptor), which the test process speaks telnet on.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/harness/terminal.h"
+
+namespace remote {
+
+inline constexpr int kNode = 2;
+inline constexpr int kWaitMs = 8000;
+inline constexpr size_t kLedgerRecord = 41;  // TAVR.DAT record
+inline constexpr size_t kNoteRecord = 715;   // NOTE.<player> record
+// The descriptor number the door inherits its socket as.
+inline constexpr int kSocketFd = 7;
+
+enum class Transport { pty, pipe, socket };
+const char* name_of(Transport t);
+
+// DOOR.SYS in its 52-line form for a remote ANSI caller with `minutes`.
+std::string door_sys(const std::string& user = "Sam Spaniel", const std::string& minutes = "60");
+// DOOR32.SYS for a caller on socket descriptor kSocketFd (comm type 2).
+std::string door32_sys(const std::string& user = "Sam Spaniel");
+
+class Board {
+ public:
+  // `node_config_extra` lines are added to PWL2.CFG after Node and BBSDir.
+  explicit Board(const std::string& node_config_extra = "");
+  bool ok() const { return ok_; }
+
+  harness::TestDir dir;
+  std::string exe;
+  std::string drop_dir() const { return dir.file("drop/"); }
+  bool write_drop(const std::string& name, const std::string& bytes) const {
+    return dir.write_file("drop/" + name, bytes);
+  }
+  // "TAVR.EXE /N:2" started in the drop folder, as a board starts doors.
+  harness::Options options() const;
+
+ private:
+  bool ok_ = false;
+};
+
+// The caller's side of one visit, whatever carries it.
+class Line {
+ public:
+  virtual ~Line() = default;
+  virtual bool started() const = 0;
+  virtual pid_t pid() const = 0;
+  virtual bool send(const std::string& bytes) = 0;
+  // Every byte the door sent the caller (for a telnet socket: as sent,
+  // commands and doubled 0xFF included).
+  virtual const std::string& raw() const = 0;
+  virtual bool wait_for(const std::string& bytes, int timeout_ms, size_t from) = 0;
+  virtual int wait_exit(int timeout_ms) = 0;
+  virtual bool signal(int sig) = 0;
+  // The caller hangs up: pty master closed, standard input closed, socket
+  // closed.
+  virtual void close_line() = 0;
+};
+
+// Starts the board's door on `t`. A pipe or socket line answers the cursor
+// probe itself (a code page 437 terminal: the cursor moves three columns)
+// unless `answer_probe` is false; the pty's emulator answers it anyway
+// when `answer_probe`.
+std::unique_ptr<Line> start(const Board& board, Transport t, bool answer_probe = true);
+
+// The door on an inherited socket, started by the test itself: the door's
+// standard input is /dev/null, its standard output and error a pipe the
+// test reads (console()), and descriptor kSocketFd the socket's door end.
+class SocketDoor : public Line {
+ public:
+  SocketDoor(const harness::Options& options, bool answer_probe);
+  ~SocketDoor() override;
+  bool started() const override { return pid_ > 0; }
+  pid_t pid() const override { return pid_; }
+  bool send(const std::string& bytes) override;
+  const std::string& raw() const override { return raw_; }
+  bool wait_for(const std::string& bytes, int timeout_ms, size_t from) override;
+  int wait_exit(int timeout_ms) override;
+  bool signal(int sig) override;
+  void close_line() override;
+  // What the door wrote to standard output and error.
+  const std::string& console() const { return console_; }
+  // Reads what is waiting for up to timeout_ms.
+  void pump(int timeout_ms);
+
+ private:
+  bool reap(bool block);
+  void maybe_answer_probe();
+
+  pid_t pid_ = -1;
+  int sock_ = -1;
+  int console_fd_ = -1;
+  bool answer_probe_ = true;
+  bool probe_answered_ = false;
+  bool exited_ = false;
+  int exit_code_ = harness::kStillRunning;
+  std::string raw_, console_;
+};
+
+// Monotonic milliseconds.
+long long now_ms();
+
+}  // namespace remote

@@ -1,0 +1,148 @@
+// Whole remote visits: on a pseudo-terminal the board left cooked, and over
+// an inherited socket that carries telnet.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <set>
+#include <utility>
+
+#include "tests/remote/remote.h"
+
+namespace remote {
+namespace {
+
+constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '\xfb';
+constexpr char SB = '\xfa', SE = '\xf0', NOP = '\xf1';
+constexpr char ECHO_OPT = 1, SGA = 3, TIMING_MARK = 6, TTYPE = 24, NAWS = 31, LINEMODE = 34;
+
+std::string cmd(char verb, char option) { return {IAC, verb, option}; }
+
+size_t count_of(const std::string& text, const std::string& needle, size_t from = 0) {
+  size_t n = 0;
+  for (size_t at = text.find(needle, from); at != std::string::npos;
+       at = text.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+bool cooked(const termios& mode) {
+  return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO) && (mode.c_lflag & ISIG) &&
+         (mode.c_iflag & ICRNL);
+}
+
+TEST(RemoteVisit, CookedTerminalIsMadeRawAndPutBack) {
+  Board board;
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+  harness::Terminal door(board.options());
+  ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+  // The door's own terminal, opened beside it to look at its mode.
+  const int slave = open(("/proc/" + std::to_string(door.pid()) + "/fd/0").c_str(),
+                         O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios during{};
+  if (slave >= 0) {
+    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG)) << "not raw during the visit";
+    EXPECT_FALSE(during.c_iflag & ICRNL);
+  }
+  // The probe was answered and wiped: the title screen stands in its rows.
+  EXPECT_NE(door.raw().find("\x1b[6n"), std::string::npos);
+
+  // One key without Enter passes the pause.
+  size_t mark = door.raw().size();
+  ASSERT_TRUE(door.send(" "));
+  ASSERT_TRUE(door.wait_for_bytes("eturn to Streets", kWaitMs, mark)) << door.screen_text();
+
+  // CR LF is one Enter: into the bar (Enter there would start the talk),
+  // then Q back out and R to leave.
+  mark = door.raw().size();
+  ASSERT_TRUE(door.send("\r\n"));
+  ASSERT_TRUE(door.wait_for_bytes("rder your food", kWaitMs, mark)) << door.screen_text();
+  ASSERT_TRUE(door.send("q"));
+  ASSERT_TRUE(door.wait_for_bytes("eturn to Streets", kWaitMs, mark)) << door.screen_text();
+  ASSERT_TRUE(door.send("r"));
+  ASSERT_TRUE(door.wait_for_bytes("Now returning to: ", kWaitMs, mark)) << door.screen_text();
+  EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(count_of(door.raw(), "rder your food", mark), 1u);
+  EXPECT_EQ(count_of(door.raw(), "eturn to Streets", mark), 1u);
+  EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
+
+  if (slave >= 0) {
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(cooked(after)) << "terminal left raw";
+    close(slave);
+  }
+}
+
+// The door's telnet commands in `stream`, every 0xFF accounted for: IAC IAC
+// (a doubled data byte) or IAC verb option. `bad` counts anything else.
+struct DoorCommands {
+  std::vector<std::pair<char, char>> sent;
+  int doubled = 0;
+  int bad = 0;
+};
+DoorCommands commands_in(const std::string& stream) {
+  DoorCommands out;
+  for (size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] != IAC) continue;
+    if (i + 1 < stream.size() && stream[i + 1] == IAC) {
+      ++out.doubled;
+      ++i;
+    } else if (i + 2 < stream.size() && (stream[i + 1] == WILL || stream[i + 1] == WONT ||
+                                         stream[i + 1] == DO || stream[i + 1] == DONT)) {
+      out.sent.push_back({stream[i + 1], stream[i + 2]});
+      i += 2;
+    } else {
+      ++out.bad;
+    }
+  }
+  return out;
+}
+
+TEST(RemoteVisit, TelnetSocketRefusesOptionsAndPlaysThrough) {
+  Board board("Telnet Yes\r\n");
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop("DOOR32.SYS", door32_sys()));
+  SocketDoor door(board.options(), true);
+  ASSERT_TRUE(door.started());
+  // A telnet client's opening, before the door has said anything: options
+  // it offers or asks for, some already in force (the door echoes and
+  // suppresses go-ahead; the client suppresses go-ahead).
+  ASSERT_TRUE(door.send(cmd(WILL, TTYPE) + cmd(DO, ECHO_OPT) + cmd(DO, SGA) + cmd(WILL, SGA) +
+                        cmd(WILL, NAWS) + std::string{IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE} +
+                        cmd(DO, TIMING_MARK) + cmd(WONT, LINEMODE)));
+  ASSERT_TRUE(door.wait_for("PAW A KEY!", kWaitMs, 0)) << door.raw();
+  // The pause sees neither the probe's answers nor the commands as keys.
+  for (int i = 0; i < 10; ++i) door.pump(20);
+  EXPECT_EQ(door.raw().find("eturn to Streets"), std::string::npos) << "pause skipped";
+
+  // A subnegotiation holding IAC IAC, a NOP, and the key split after an IAC.
+  size_t mark = door.raw().size();
+  ASSERT_TRUE(door.send(std::string{IAC, SB, TTYPE, 0, 'x', IAC, IAC, 'y', IAC, SE, IAC, NOP} +
+                        IAC));
+  door.pump(50);
+  ASSERT_TRUE(door.send(std::string{IAC} + " "));  // IAC IAC: the key 0xFF passes the pause
+  ASSERT_TRUE(door.wait_for("eturn to Streets", kWaitMs, mark)) << door.raw().substr(mark);
+
+  // Switch-offs: echo is given up once (WONT), the second asks nothing.
+  mark = door.raw().size();
+  ASSERT_TRUE(door.send(cmd(DONT, ECHO_OPT) + cmd(DONT, ECHO_OPT) + cmd(WONT, SGA) + "r"));
+  ASSERT_TRUE(door.wait_for("Now returning to: ", kWaitMs, mark)) << door.raw().substr(mark);
+  EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
+
+  const DoorCommands c = commands_in(door.raw());
+  EXPECT_EQ(c.bad, 0) << "a 0xFF of the screens went out undoubled";
+  const std::multiset<std::pair<char, char>> sent(c.sent.begin(), c.sent.end());
+  const std::multiset<std::pair<char, char>> expected = {
+      {DONT, TTYPE}, {DONT, NAWS}, {WONT, TIMING_MARK}, {WONT, ECHO_OPT}, {DONT, SGA}};
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(door.console(), "") << "the door wrote to its standard output or error";
+}
+
+}  // namespace
+}  // namespace remote
