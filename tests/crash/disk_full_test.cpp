@@ -235,7 +235,10 @@ class SmallDisk {
 // room for 521 bytes), else it cannot be created.
 void run_full_tmpfs(bool note_file) {
   SCOPED_TRACE(note_file ? "note file present" : "note file cannot be created");
-  SmallDisk disk("size=6m,nr_inodes=64,mode=0755");
+  // Room for the door's own copy (a sanitizer build is three times larger)
+  // and a few megabytes of files; everything left is then filled.
+  const auto program_mb = fs::file_size(harness::program("TAVR.EXE")) / (1024 * 1024) + 2;
+  SmallDisk disk("size=" + std::to_string(program_mb) + "m,nr_inodes=64,mode=0755");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   soak::HostGame game(4, 1, disk.path());
   ASSERT_TRUE(game.ok());
