@@ -73,6 +73,10 @@ constexpr int kStuckSeconds = 60;
 bool write_all(int fd, const char* data, size_t size) {
   int stuck_seconds = 0;
   while (size > 0) {
+    // A signal that came during a write which still moved some bytes
+    // returns no EINTR: look at the flag before blocking again, or a caller
+    // who stopped reading would hold the door past its hang-up.
+    if (hangup_seen) return false;
     ssize_t n = write(fd, data, size);
     if (n > 0) {
       data += n;

@@ -15,7 +15,7 @@ namespace remote {
 namespace {
 
 enum class How { close_line, sighup, sigterm };
-enum class Where { entrance, pause, held_ledger };
+enum class Where { entrance, pause, held_ledger, full_line };
 
 struct HangUpCase {
   Transport transport;
@@ -25,7 +25,7 @@ struct HangUpCase {
 
 std::string case_name(const ::testing::TestParamInfo<HangUpCase>& info) {
   const char* how[] = {"Close", "Sighup", "Sigterm"};
-  const char* where[] = {"Entrance", "Pause", "HeldLedger"};
+  const char* where[] = {"Entrance", "Pause", "HeldLedger", "FullLine"};
   return std::string(name_of(info.param.transport)) + how[static_cast<int>(info.param.how)] +
          where[static_cast<int>(info.param.where)];
 }
@@ -37,6 +37,10 @@ std::vector<HangUpCase> all_cases() {
       for (How how : {How::close_line, How::sighup, How::sigterm}) cases.push_back({t, how, where});
     }
     cases.push_back({Transport::pipe, How::close_line, where});
+  }
+  // The caller stopped reading and the door is stuck sending a screen.
+  for (Transport t : {Transport::pty, Transport::socket}) {
+    for (How how : {How::sighup, How::sigterm}) cases.push_back({t, how, Where::full_line});
   }
   return cases;
 }
@@ -61,6 +65,16 @@ class HeldFile {
 };
 
 void PrintTo(const HangUpCase& c, std::ostream* os) { *os << case_name({c, 0}); }
+
+// True when `pid` has ended and waits to be reaped (a zombie).
+bool ended_unreaped(pid_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return false;
+  char state = '?';
+  const int got = std::fscanf(f, "%*d (%*[^)]) %c", &state);
+  std::fclose(f);
+  return got == 1 && state == 'Z';
+}
 
 class HangUpTest : public ::testing::TestWithParam<HangUpCase> {};
 
@@ -87,13 +101,22 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
       ASSERT_TRUE(line->send(" "));
       ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << line->raw();
       break;
+    case Where::full_line:
+      ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+      ASSERT_TRUE(line->send(" "));
+      ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << line->raw();
+      // Each key off the menu redraws the entrance: far more than the line
+      // holds while nobody reads it.
+      ASSERT_TRUE(line->send(std::string(200, 'x')));
+      usleep(1000 * 1000);
+      break;
     case Where::held_ledger:
       // Past the probe the door counts the visit in TAVR.DAT, and waits.
       ASSERT_TRUE(line->wait_for("\x1b[6n", kWaitMs, 0)) << line->raw();
       break;
   }
   // Settle into the wait (and let the probe's answer arrive).
-  line->wait_for("never shown", 400, 0);
+  if (c.where != Where::full_line) line->wait_for("never shown", 400, 0);
   if (c.where == Where::held_ledger) {
     ASSERT_EQ(line->raw().find("PAW A KEY!"), std::string::npos) << "the held ledger was not held";
   }
@@ -112,8 +135,13 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
       ASSERT_TRUE(line->signal(SIGTERM));
       break;
   }
+  if (c.where == Where::full_line) {
+    // Still not reading: the door must get out of its send by itself.
+    while (!ended_unreaped(line->pid()) && now_ms() - hung_up < 3000) usleep(2000);
+  }
+  long long took = now_ms() - hung_up;
   const int code = line->wait_exit(5000);
-  const long long took = now_ms() - hung_up;
+  if (c.where != Where::full_line) took = now_ms() - hung_up;
   std::printf("[ hang-up ] %s: exit %d after %lld ms\n", case_name({c, 0}).c_str(), code, took);
   EXPECT_EQ(code, 1);
   EXPECT_LT(took, 1500);
