@@ -90,8 +90,7 @@ std::vector<DropCase> drop_cases() {
       {"NegativeMinutes", "DOOR.SYS", door_sys_with(19, "-30"), Expect::ends},
       {"HugeMinutes", "DOOR.SYS", door_sys_with(19, "999999999999999999999999"), Expect::plays},
       {"HugeSecondsAndLines", "DOOR.SYS",
-       door_sys_with(18, "-99999999999999999999").replace(0, 5, "COM99999999999:"),
-       Expect::plays},
+       door_sys_with(18, "-99999999999999999999").replace(0, 5, "COM99999999999:"), Expect::plays},
       {"HugeScreenLength", "DOOR.SYS", door_sys_with(21, "4294967297"), Expect::plays},
       {"Door32NoSocket", "DOOR32.SYS",
        "2\r\n99999999999\r\n38400\r\nBBS\r\n1\r\nSam Spaniel\r\nSam\r\n50\r\n60\r\n1\r\n2\r\n",
@@ -123,8 +122,10 @@ TEST_P(BadDropFile, PlaysWithDefaultsOrEndsWithTheKitsMessage) {
   const long long started = now_ms();
   const Outcome out = run_visit(*line);
   std::printf("[ drop file ] %s: %s, exit %d after %lld ms\n", c.label,
-              out.played ? "played" : out.refused ? "refused" : "ended", out.code,
-              now_ms() - started);
+              out.played    ? "played"
+              : out.refused ? "refused"
+                            : "ended",
+              out.code, now_ms() - started);
   ASSERT_NE(out.code, harness::kStillRunning) << out.why << "\n" << line->raw().substr(0, 2000);
   EXPECT_GE(out.code, 0) << "killed by signal " << -out.code;
   switch (c.expect) {
@@ -156,8 +157,8 @@ TEST(BadNodeConfig, JunkLinesAroundTheSettingsAreSkipped) {
   // Binary junk, a line far over the limit whose rest would read as
   // LocalMode were it taken as a line of its own, an unknown keyword, a
   // number without digits and one far over 16 bits.
-  Board board(random_bytes(3000, 4) + "\r\nFrobnicate" + std::string(300, ' ') +
-              "LocalMode\r\n" + std::string(10000, 'q') + "\r\nFrobnicate 12\r\n" +
+  Board board(random_bytes(3000, 4) + "\r\nFrobnicate" + std::string(300, ' ') + "LocalMode\r\n" +
+              std::string(10000, 'q') + "\r\nFrobnicate 12\r\n" +
               "InactivityTimeout -99999999999\r\nMaximumDoorTime none\r\n");
   ASSERT_TRUE(board.ok());
   ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
@@ -203,8 +204,8 @@ TEST_P(BadCallerStream, VisitGoesOnOrEndsWithKitCode) {
   const bool socket = c.transport == Transport::socket;
   Board board(socket ? "Telnet Yes\r\n" : "");
   ASSERT_TRUE(board.ok());
-  ASSERT_TRUE(board.write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS",
-                               socket ? door32_sys() : door_sys()));
+  ASSERT_TRUE(
+      board.write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS", socket ? door32_sys() : door_sys()));
   std::unique_ptr<Line> line = start(board, c.transport);
   ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
   const long long start = now_ms();
@@ -239,8 +240,8 @@ TEST_P(SilentTerminal, ProbeTimesOutAndTheVisitPlays) {
   const bool socket = GetParam() == Transport::socket;
   Board board(socket ? "Telnet Yes\r\n" : "");
   ASSERT_TRUE(board.ok());
-  ASSERT_TRUE(board.write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS",
-                               socket ? door32_sys() : door_sys()));
+  ASSERT_TRUE(
+      board.write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS", socket ? door32_sys() : door_sys()));
   std::unique_ptr<Line> line = start(board, GetParam(), false);
   ASSERT_TRUE(line->wait_for("\x1b[6n", kWaitMs, 0)) << line->raw();
   const long long probed = now_ms();
@@ -251,6 +252,7 @@ TEST_P(SilentTerminal, ProbeTimesOutAndTheVisitPlays) {
   EXPECT_LE(waited, 4000);
   const Outcome out = run_visit(*line);
   EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(line->off_line(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SilentTerminal,

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace remote {
 namespace {
 
 enum class How { close_line, sighup, sigterm };
-enum class Where { entrance, pause, held_ledger, full_line };
+enum class Where { entrance, pause, held_ledger, held_note, full_line };
 
 struct HangUpCase {
   Transport transport;
@@ -25,14 +26,14 @@ struct HangUpCase {
 
 std::string case_name(const ::testing::TestParamInfo<HangUpCase>& info) {
   const char* how[] = {"Close", "Sighup", "Sigterm"};
-  const char* where[] = {"Entrance", "Pause", "HeldLedger", "FullLine"};
+  const char* where[] = {"Entrance", "Pause", "HeldLedger", "HeldNote", "FullLine"};
   return std::string(name_of(info.param.transport)) + how[static_cast<int>(info.param.how)] +
          where[static_cast<int>(info.param.where)];
 }
 
 std::vector<HangUpCase> all_cases() {
   std::vector<HangUpCase> cases;
-  for (Where where : {Where::entrance, Where::pause, Where::held_ledger}) {
+  for (Where where : {Where::entrance, Where::pause, Where::held_ledger, Where::held_note}) {
     for (Transport t : {Transport::pty, Transport::socket}) {
       for (How how : {How::close_line, How::sighup, How::sigterm}) cases.push_back({t, how, where});
     }
@@ -91,6 +92,7 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
   }
   std::unique_ptr<Line> line = start(board, c.transport);
   ASSERT_TRUE(line->started());
+  size_t mark = 0;
 
   switch (c.where) {
     case Where::pause:
@@ -110,6 +112,21 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
       ASSERT_TRUE(line->send(std::string(200, 'x')));
       usleep(1000 * 1000);
       break;
+    case Where::held_note:
+      // The talk with the barkeeper ends in an award: a note for the host
+      // game in NOTE.7, which another program holds.
+      ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+      ASSERT_TRUE(line->send(" "));
+      ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << line->raw();
+      ASSERT_TRUE(line->send("g"));
+      ASSERT_TRUE(line->wait_for("rder your food", kWaitMs, 0)) << line->raw();
+      held = std::make_unique<HeldFile>(board.dir.file("NOTE.7"));
+      ASSERT_TRUE(held->held());
+      mark = line->raw().size();
+      // The story waits in the output buffer while the door waits for the file.
+      ASSERT_TRUE(line->send("t"));
+      line->wait_for("never shown", 400, 0);
+      break;
     case Where::held_ledger:
       // Past the probe the door counts the visit in TAVR.DAT, and waits.
       ASSERT_TRUE(line->wait_for("\x1b[6n", kWaitMs, 0)) << line->raw();
@@ -117,12 +134,20 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
   }
   // Settle into the wait (and let the probe's answer arrive).
   if (c.where != Where::full_line) line->wait_for("never shown", 400, 0);
-  if (c.where == Where::held_ledger) {
-    ASSERT_EQ(line->raw().find("PAW A KEY!"), std::string::npos) << "the held ledger was not held";
+  if (c.where == Where::held_ledger || c.where == Where::held_note) {
+    ASSERT_EQ(line->raw().find("PAW A KEY!", mark + 1), std::string::npos) << "not held";
   }
   const std::string ledger = board.dir.read_file("TAVR.DAT");
   const bool notes_before = board.dir.exists("NOTE.7");
+  const std::string notes = board.dir.read_file("NOTE.7");
+  const std::string news = board.dir.read_file("PWL.NWS");
 
+  // A signal leaves the terminal itself in place: it must be cooked again.
+  int slave = -1;
+  if (c.transport == Transport::pty && c.how != How::close_line) {
+    slave = open(("/proc/" + std::to_string(line->pid()) + "/fd/0").c_str(),
+                 O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
   const long long hung_up = now_ms();
   switch (c.how) {
     case How::close_line:
@@ -145,12 +170,22 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
   std::printf("[ hang-up ] %s: exit %d after %lld ms\n", case_name({c, 0}).c_str(), code, took);
   EXPECT_EQ(code, 1);
   EXPECT_LT(took, 1500);
+  EXPECT_EQ(line->off_line(), "");
+
+  if (slave >= 0) {
+    termios mode{};
+    EXPECT_EQ(tcgetattr(slave, &mode), 0);
+    EXPECT_TRUE((mode.c_lflag & ICANON) && (mode.c_lflag & ECHO)) << "terminal left raw";
+    close(slave);
+  }
 
   const std::string after = board.dir.read_file("TAVR.DAT");
   EXPECT_EQ(after.size() % kLedgerRecord, 0u);
   EXPECT_EQ(after, ledger) << "the ledger was written after the hang-up";
   EXPECT_EQ(board.dir.exists("NOTE.7"), notes_before);
+  EXPECT_EQ(board.dir.read_file("NOTE.7"), notes);
   EXPECT_EQ(board.dir.read_file("NOTE.7").size() % kNoteRecord, 0u);
+  EXPECT_EQ(board.dir.read_file("PWL.NWS"), news);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HangUpTest, ::testing::ValuesIn(all_cases()), case_name);

@@ -48,6 +48,7 @@ class HarnessLine : public Line {
   int wait_exit(int timeout_ms) override { return child_.wait_exit(timeout_ms); }
   bool signal(int sig) override { return child_.signal(sig); }
   void close_line() override;
+  std::string off_line() const override;
 
  private:
   void maybe_answer_probe();
@@ -64,6 +65,14 @@ void HarnessLine<harness::Terminal>::close_line() {
 template <>
 void HarnessLine<harness::Piped>::close_line() {
   child_.close_input();
+}
+template <>
+std::string HarnessLine<harness::Terminal>::off_line() const {
+  return "";
+}
+template <>
+std::string HarnessLine<harness::Piped>::off_line() const {
+  return child_.err();
 }
 // The emulator answers for itself.
 template <>
@@ -96,10 +105,36 @@ const char* name_of(Transport t) {
 }
 
 std::string door_sys(const std::string& user, const std::string& minutes) {
-  std::vector<std::string> all = {"COM1:", "38400", "8", std::to_string(kNode), "38400", "Y", "N",
-                                  "N", "N", user, "Springfield, OR", "555 010-0000",
-                                  "555 010-0001", "", "50", "12", "12/01/26", "3600", minutes, "GR",
-                                  "24", "N", "1,2,3", "1", "12/31/99", "1", "Y", "0", "0", "0",
+  std::vector<std::string> all = {"COM1:",
+                                  "38400",
+                                  "8",
+                                  std::to_string(kNode),
+                                  "38400",
+                                  "Y",
+                                  "N",
+                                  "N",
+                                  "N",
+                                  user,
+                                  "Springfield, OR",
+                                  "555 010-0000",
+                                  "555 010-0001",
+                                  "",
+                                  "50",
+                                  "12",
+                                  "12/01/26",
+                                  "3600",
+                                  minutes,
+                                  "GR",
+                                  "24",
+                                  "N",
+                                  "1,2,3",
+                                  "1",
+                                  "12/31/99",
+                                  "1",
+                                  "Y",
+                                  "0",
+                                  "0",
+                                  "0",
                                   "0"};
   while (all.size() < 35) all.push_back("0");
   all.push_back(user);  // 36: alias
@@ -116,15 +151,15 @@ std::string door32_sys(const std::string& user) {
 Board::Board(const std::string& node_config_extra) {
   if (dir.path().empty()) return;
   exe = dir.install(harness::program("TAVR.EXE"));
-  std::vector<std::string> info = {"7", "3", "0", "`$Biscuit `7the `@Bold", "Sam Spaniel", "0",
-                                   "12000"};
+  std::vector<std::string> info = {"7",           "3", "0",    "`$Biscuit `7the `@Bold",
+                                   "Sam Spaniel", "0", "12000"};
   while (info.size() < 21) info.push_back("0");
   info.push_back("12");
   ok_ = !exe.empty() && dir.make_directory("drop") &&
         dir.write_file("TAVR.CFG", lines({dir.path(), "4", "0"})) &&
         dir.write_file("INFO.2", lines(info)) &&
-        dir.write_file("PWL2.CFG", lines({"; node 2", "Node 2", "BBSDir " + drop_dir()}) +
-                                       node_config_extra);
+        dir.write_file("PWL2.CFG",
+                       lines({"; node 2", "Node 2", "BBSDir " + drop_dir()}) + node_config_extra);
 }
 
 harness::Options Board::options() const {

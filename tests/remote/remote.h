@@ -68,6 +68,10 @@ class Line {
   // The caller hangs up: pty master closed, standard input closed, socket
   // closed.
   virtual void close_line() = 0;
+  // What the door wrote where no caller should see it: standard error on
+  // pipes; standard output and error beside a socket. "" on a pty, where
+  // the two are the caller's screen.
+  virtual std::string off_line() const { return ""; }
 };
 
 // Starts the board's door on `t`. A pipe or socket line answers the cursor
@@ -93,6 +97,7 @@ class SocketDoor : public Line {
   void close_line() override;
   // What the door wrote to standard output and error.
   const std::string& console() const { return console_; }
+  std::string off_line() const override { return console_; }
   // Reads what is waiting for up to timeout_ms.
   void pump(int timeout_ms);
 

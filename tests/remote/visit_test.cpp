@@ -122,11 +122,22 @@ TEST(RemoteVisit, TelnetSocketRefusesOptionsAndPlaysThrough) {
 
   // A subnegotiation holding IAC IAC, a NOP, and the key split after an IAC.
   size_t mark = door.raw().size();
-  ASSERT_TRUE(door.send(std::string{IAC, SB, TTYPE, 0, 'x', IAC, IAC, 'y', IAC, SE, IAC, NOP} +
-                        IAC));
+  ASSERT_TRUE(
+      door.send(std::string{IAC, SB, TTYPE, 0, 'x', IAC, IAC, 'y', IAC, SE, IAC, NOP} + IAC));
   door.pump(50);
   ASSERT_TRUE(door.send(std::string{IAC} + " "));  // IAC IAC: the key 0xFF passes the pause
   ASSERT_TRUE(door.wait_for("eturn to Streets", kWaitMs, mark)) << door.raw().substr(mark);
+
+  // A telnet client's Enter, CR NUL, split over two reads: one Enter, into
+  // the bar (a second key there would redraw it or start the talk).
+  mark = door.raw().size();
+  ASSERT_TRUE(door.send("\r"));
+  door.pump(100);
+  ASSERT_TRUE(door.send(std::string(1, '\0')));
+  ASSERT_TRUE(door.wait_for("rder your food", kWaitMs, mark)) << door.raw().substr(mark);
+  ASSERT_TRUE(door.send("q"));
+  ASSERT_TRUE(door.wait_for("eturn to Streets", kWaitMs, mark)) << door.raw().substr(mark);
+  EXPECT_EQ(count_of(door.raw(), "rder your food", mark), 1u);
 
   // Switch-offs: echo is given up once (WONT), the second asks nothing.
   mark = door.raw().size();
