@@ -192,3 +192,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, HangUpTest, ::testing::ValuesIn(all_cases()), ca
 
 }  // namespace
 }  // namespace remote
+
+namespace remote {
+namespace {
+
+// The documented sysop actions and the other signals of a closing board:
+// each ends the visit with its own code, the terminal cooked again.
+struct SignalCase {
+  int sig;
+  int code;
+};
+
+class SignalEnd : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalEnd, EndsWithItsCode) {
+  Board board;
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+  std::unique_ptr<Line> line = start(board, Transport::pty);
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+  const int slave = open(("/proc/" + std::to_string(line->pid()) + "/fd/0").c_str(),
+                         O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const long long sent = now_ms();
+  ASSERT_TRUE(line->signal(GetParam().sig));
+  EXPECT_EQ(line->wait_exit(5000), GetParam().code);
+  EXPECT_LT(now_ms() - sent, 1500);
+  if (slave >= 0) {
+    termios mode{};
+    EXPECT_EQ(tcgetattr(slave, &mode), 0);
+    EXPECT_TRUE((mode.c_lflag & ICANON) && (mode.c_lflag & ECHO)) << "terminal left raw";
+    close(slave);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
+                         ::testing::Values(SignalCase{SIGUSR1, 2}, SignalCase{SIGUSR2, 5},
+                                           SignalCase{SIGINT, 1}, SignalCase{SIGQUIT, 1}),
+                         [](const auto& info) { return std::to_string(info.param.sig); });
+
+// A caller who walks away: warned, then the door closes with code 4.
+TEST(Inactivity, WarnsThenEndsWithFour) {
+  Board board("InactivityTimeout 2\r\n");
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+  std::unique_ptr<Line> line = start(board, Transport::pty);
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+  const size_t mark = line->raw().size();
+  EXPECT_TRUE(line->wait_for("Are you still there?", 4000, mark)) << line->raw().substr(mark);
+  EXPECT_EQ(line->wait_exit(4000), 4);
+  EXPECT_NE(line->raw().find("No key for too long: the door closes.", mark), std::string::npos);
+  EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
+}
+
+}  // namespace
+}  // namespace remote

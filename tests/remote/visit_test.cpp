@@ -157,3 +157,30 @@ TEST(RemoteVisit, TelnetSocketRefusesOptionsAndPlaysThrough) {
 
 }  // namespace
 }  // namespace remote
+
+namespace remote {
+namespace {
+
+// A socket without `Telnet Yes`: commands in the stream are still taken
+// out of the keys, but nothing is answered.
+TEST(RemoteVisit, PlainSocketAnswersNoNegotiation) {
+  Board board;
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop("DOOR32.SYS", door32_sys()));
+  SocketDoor door(board.options(), true);
+  ASSERT_TRUE(door.started());
+  ASSERT_TRUE(door.send("\xff\xfb\x18\xff\xfd\x01\xff\xfa\x18\x01\xff\xf0"));
+  ASSERT_TRUE(door.wait_for("PAW A KEY!", kWaitMs, 0)) << door.raw();
+  size_t mark = door.raw().size();
+  ASSERT_TRUE(door.send("\xff\xfd\x06 "));
+  ASSERT_TRUE(door.wait_for("eturn to Streets", kWaitMs, mark)) << door.raw().substr(mark);
+  mark = door.raw().size();
+  ASSERT_TRUE(door.send("r"));
+  ASSERT_TRUE(door.wait_for("Now returning to: ", kWaitMs, mark)) << door.raw().substr(mark);
+  EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(door.raw().find('\xff'), std::string::npos);
+  EXPECT_EQ(door.console(), "");
+}
+
+}  // namespace
+}  // namespace remote
