@@ -111,6 +111,9 @@ void probe_remote_terminal() {
   KitState& k = kit();
   k.decoder.set_utf8(door_control.user_utf8);
   k.decoder.feed(answer.keys.data(), answer.keys.size(), k.keys);
+  // A hang-up during the probe ends the visit here, before the game
+  // writes anything for it.
+  door_service();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace remote {
 namespace {
 
 enum class How { close_line, sighup, sigterm };
-enum class Where { entrance, pause, held_ledger, held_note, full_line };
+enum class Where { entrance, pause, held_ledger, held_note, full_line, probe };
 
 struct HangUpCase {
   Transport transport;
@@ -26,14 +26,15 @@ struct HangUpCase {
 
 std::string case_name(const ::testing::TestParamInfo<HangUpCase>& info) {
   const char* how[] = {"Close", "Sighup", "Sigterm"};
-  const char* where[] = {"Entrance", "Pause", "HeldLedger", "HeldNote", "FullLine"};
+  const char* where[] = {"Entrance", "Pause", "HeldLedger", "HeldNote", "FullLine", "Probe"};
   return std::string(name_of(info.param.transport)) + how[static_cast<int>(info.param.how)] +
          where[static_cast<int>(info.param.where)];
 }
 
 std::vector<HangUpCase> all_cases() {
   std::vector<HangUpCase> cases;
-  for (Where where : {Where::entrance, Where::pause, Where::held_ledger, Where::held_note}) {
+  for (Where where :
+       {Where::entrance, Where::pause, Where::held_ledger, Where::held_note, Where::probe}) {
     for (Transport t : {Transport::pty, Transport::socket}) {
       for (How how : {How::close_line, How::sighup, How::sigterm}) cases.push_back({t, how, where});
     }
@@ -90,7 +91,8 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
     held = std::make_unique<HeldFile>(board.dir.file("TAVR.DAT"));
     ASSERT_TRUE(held->held());
   }
-  std::unique_ptr<Line> line = start(board, c.transport);
+  // At the probe: a terminal that does not answer keeps the door there.
+  std::unique_ptr<Line> line = start(board, c.transport, c.where != Where::probe);
   ASSERT_TRUE(line->started());
   size_t mark = 0;
 
@@ -126,6 +128,9 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
       // The story waits in the output buffer while the door waits for the file.
       ASSERT_TRUE(line->send("t"));
       line->wait_for("never shown", 400, 0);
+      break;
+    case Where::probe:
+      ASSERT_TRUE(line->wait_for("\x1b[6n", kWaitMs, 0)) << line->raw();
       break;
     case Where::held_ledger:
       // Past the probe the door counts the visit in TAVR.DAT, and waits.
