@@ -63,11 +63,24 @@ TEST(RemoteVisit, CookedTerminalIsMadeRawAndPutBack) {
   ASSERT_TRUE(door.wait_for_bytes("rder your food", kWaitMs, mark)) << door.screen_text();
   ASSERT_TRUE(door.send("q"));
   ASSERT_TRUE(door.wait_for_bytes("eturn to Streets", kWaitMs, mark)) << door.screen_text();
+  // The same with CR and LF in two reads, and with a lone LF.
+  for (const char* enter : {"\r", "\n"}) {
+    const size_t before = door.raw().size();
+    ASSERT_TRUE(door.send(enter));
+    ASSERT_TRUE(door.wait_for_bytes("rder your food", kWaitMs, before)) << door.screen_text();
+    if (enter[0] == '\r') {
+      door.pump(100);
+      ASSERT_TRUE(door.send("\n"));
+      door.pump(100);
+    }
+    ASSERT_TRUE(door.send("q"));
+    ASSERT_TRUE(door.wait_for_bytes("eturn to Streets", kWaitMs, before)) << door.screen_text();
+  }
   ASSERT_TRUE(door.send("r"));
   ASSERT_TRUE(door.wait_for_bytes("Now returning to: ", kWaitMs, mark)) << door.screen_text();
   EXPECT_EQ(door.wait_exit(kWaitMs), 0);
-  EXPECT_EQ(count_of(door.raw(), "rder your food", mark), 1u);
-  EXPECT_EQ(count_of(door.raw(), "eturn to Streets", mark), 1u);
+  EXPECT_EQ(count_of(door.raw(), "rder your food", mark), 3u);
+  EXPECT_EQ(count_of(door.raw(), "eturn to Streets", mark), 3u);
   EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
 
   if (slave >= 0) {
