@@ -109,15 +109,7 @@ std::vector<DropCase> drop_cases() {
   };
 }
 
-void PrintTo(const DropCase& c, std::ostream* os) { *os << c.label; }
-
-class BadDropFile : public ::testing::TestWithParam<DropCase> {};
-
-TEST_P(BadDropFile, PlaysWithDefaultsOrEndsWithTheKitsMessage) {
-  const DropCase& c = GetParam();
-  Board board;
-  ASSERT_TRUE(board.ok());
-  ASSERT_TRUE(board.write_drop(c.file, c.bytes));
+void check_drop_file(const DropCase& c, const Board& board) {
   std::unique_ptr<Line> line = start(board, Transport::pty);
   const long long started = now_ms();
   const Outcome out = run_visit(*line);
@@ -150,8 +142,18 @@ TEST_P(BadDropFile, PlaysWithDefaultsOrEndsWithTheKitsMessage) {
   EXPECT_EQ(board.dir.read_file("TAVR.DAT").size() % kLedgerRecord, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadDropFile, ::testing::ValuesIn(drop_cases()),
-                         [](const auto& info) { return std::string(info.param.label); });
+TEST(BadDropFile, PlaysWithDefaultsOrEndsWithTheKitsMessage) {
+  const std::vector<DropCase> cases = drop_cases();
+  std::vector<std::unique_ptr<Board>> boards;
+  for (const DropCase& c : cases) {
+    boards.push_back(std::make_unique<Board>());
+    ASSERT_TRUE(boards.back()->ok() && boards.back()->write_drop(c.file, c.bytes));
+  }
+  in_parallel(cases.size(), [&](size_t i) {
+    SCOPED_TRACE(cases[i].label);
+    check_drop_file(cases[i], *boards[i]);
+  });
+}
 
 TEST(BadNodeConfig, JunkLinesAroundTheSettingsAreSkipped) {
   // Binary junk, a line far over the limit whose rest would read as
@@ -195,17 +197,17 @@ std::vector<StreamCase> stream_cases() {
   };
 }
 
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.label; }
+// A remote caller's board on `t`: DOOR32.SYS and Telnet for a socket.
+std::unique_ptr<Board> board_on(Transport t) {
+  const bool socket = t == Transport::socket;
+  auto board = std::make_unique<Board>(socket ? "Telnet Yes\r\n" : "");
+  if (!board->write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS", socket ? door32_sys() : door_sys())) {
+    return nullptr;
+  }
+  return board;
+}
 
-class BadCallerStream : public ::testing::TestWithParam<StreamCase> {};
-
-TEST_P(BadCallerStream, VisitGoesOnOrEndsWithKitCode) {
-  const StreamCase& c = GetParam();
-  const bool socket = c.transport == Transport::socket;
-  Board board(socket ? "Telnet Yes\r\n" : "");
-  ASSERT_TRUE(board.ok());
-  ASSERT_TRUE(
-      board.write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS", socket ? door32_sys() : door_sys()));
+void check_stream(const StreamCase& c, const Board& board) {
   std::unique_ptr<Line> line = start(board, c.transport);
   ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
   const long long start = now_ms();
@@ -229,25 +231,28 @@ TEST_P(BadCallerStream, VisitGoesOnOrEndsWithKitCode) {
   EXPECT_EQ(board.dir.read_file("TAVR.DAT").size() % kLedgerRecord, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadCallerStream, ::testing::ValuesIn(stream_cases()),
-                         [](const auto& info) { return std::string(info.param.label); });
+TEST(BadCallerStream, VisitGoesOnOrEndsWithKitCode) {
+  const std::vector<StreamCase> cases = stream_cases();
+  std::vector<std::unique_ptr<Board>> boards;
+  for (const StreamCase& c : cases) {
+    boards.push_back(board_on(c.transport));
+    ASSERT_TRUE(boards.back() && boards.back()->ok());
+  }
+  in_parallel(cases.size(), [&](size_t i) {
+    SCOPED_TRACE(cases[i].label);
+    check_stream(cases[i], *boards[i]);
+  });
+}
 
 // A terminal that never answers the cursor report: the probe gives up
 // after about two seconds and the visit plays.
-class SilentTerminal : public ::testing::TestWithParam<Transport> {};
-
-TEST_P(SilentTerminal, ProbeTimesOutAndTheVisitPlays) {
-  const bool socket = GetParam() == Transport::socket;
-  Board board(socket ? "Telnet Yes\r\n" : "");
-  ASSERT_TRUE(board.ok());
-  ASSERT_TRUE(
-      board.write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS", socket ? door32_sys() : door_sys()));
-  std::unique_ptr<Line> line = start(board, GetParam(), false);
+void check_silent(Transport t, const Board& board) {
+  std::unique_ptr<Line> line = start(board, t, false);
   ASSERT_TRUE(line->wait_for("\x1b[6n", kWaitMs, 0)) << line->raw();
   const long long probed = now_ms();
   ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
   const long long waited = now_ms() - probed;
-  std::printf("[ probe ] %s: title %lld ms after the probe\n", name_of(GetParam()), waited);
+  std::printf("[ probe ] %s: title %lld ms after the probe\n", name_of(t), waited);
   EXPECT_GE(waited, 1500);
   EXPECT_LE(waited, 4000);
   const Outcome out = run_visit(*line);
@@ -255,9 +260,18 @@ TEST_P(SilentTerminal, ProbeTimesOutAndTheVisitPlays) {
   EXPECT_EQ(line->off_line(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SilentTerminal,
-                         ::testing::Values(Transport::pty, Transport::pipe, Transport::socket),
-                         [](const auto& info) { return std::string(name_of(info.param)); });
+TEST(SilentTerminal, ProbeTimesOutAndTheVisitPlays) {
+  const std::vector<Transport> lines = {Transport::pty, Transport::pipe, Transport::socket};
+  std::vector<std::unique_ptr<Board>> boards;
+  for (Transport t : lines) {
+    boards.push_back(board_on(t));
+    ASSERT_TRUE(boards.back() && boards.back()->ok());
+  }
+  in_parallel(lines.size(), [&](size_t i) {
+    SCOPED_TRACE(name_of(lines[i]));
+    check_silent(lines[i], *boards[i]);
+  });
+}
 
 }  // namespace
 }  // namespace remote

@@ -50,7 +50,8 @@ std::vector<HangUpCase> all_cases() {
 // Holds a whole file the way another node's deny-all open does.
 class HeldFile {
  public:
-  explicit HeldFile(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT, 0644)) {
+  explicit HeldFile(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     flock lock{};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -66,8 +67,6 @@ class HeldFile {
   bool held_ = false;
 };
 
-void PrintTo(const HangUpCase& c, std::ostream* os) { *os << case_name({c, 0}); }
-
 // True when `pid` has ended and waits to be reaped (a zombie).
 bool ended_unreaped(pid_t pid) {
   FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
@@ -78,14 +77,16 @@ bool ended_unreaped(pid_t pid) {
   return got == 1 && state == 'Z';
 }
 
-class HangUpTest : public ::testing::TestWithParam<HangUpCase> {};
+std::unique_ptr<Board> board_for(const HangUpCase& c) {
+  const bool socket = c.transport == Transport::socket;
+  auto board = std::make_unique<Board>(socket ? "Telnet Yes\r\n" : "");
+  if (!board->write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS", socket ? door32_sys() : door_sys())) {
+    return nullptr;
+  }
+  return board;
+}
 
-TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
-  const HangUpCase c = GetParam();
-  Board board(c.transport == Transport::socket ? "Telnet Yes\r\n" : "");
-  ASSERT_TRUE(board.ok());
-  ASSERT_TRUE(board.write_drop(c.transport == Transport::socket ? "DOOR32.SYS" : "DOOR.SYS",
-                               c.transport == Transport::socket ? door32_sys() : door_sys()));
+void check_hang_up(const HangUpCase& c, const Board& board) {
   std::unique_ptr<HeldFile> held;
   if (c.where == Where::held_ledger) {
     held = std::make_unique<HeldFile>(board.dir.file("TAVR.DAT"));
@@ -193,7 +194,18 @@ TEST_P(HangUpTest, EndsWithCarrierLostAtOnceAndFilesIntact) {
   EXPECT_EQ(board.dir.read_file("PWL.NWS"), news);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HangUpTest, ::testing::ValuesIn(all_cases()), case_name);
+TEST(HangUp, EndsWithCarrierLostAtOnceAndFilesIntact) {
+  const std::vector<HangUpCase> cases = all_cases();
+  std::vector<std::unique_ptr<Board>> boards;
+  for (const HangUpCase& c : cases) {
+    boards.push_back(board_for(c));
+    ASSERT_TRUE(boards.back() && boards.back()->ok());
+  }
+  in_parallel(cases.size(), [&](size_t i) {
+    SCOPED_TRACE(case_name({cases[i], 0}));
+    check_hang_up(cases[i], *boards[i]);
+  });
+}
 
 }  // namespace
 }  // namespace remote

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace remote {
 
@@ -90,6 +91,12 @@ long long now_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void in_parallel(size_t count, const std::function<void(size_t)>& body) {
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < count; ++i) threads.emplace_back(body, i);
+  for (std::thread& t : threads) t.join();
 }
 
 const char* name_of(Transport t) {
@@ -204,7 +211,11 @@ SocketDoor::SocketDoor(const harness::Options& options, bool answer_probe)
     // Between fork and exec: plain system calls only.
     setsid();
     dup2(null_fd, 0), dup2(out[1], 1), dup2(out[1], 2);
-    dup2(pair[1], kSocketFd);
+    if (pair[1] == kSocketFd) {
+      fcntl(kSocketFd, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+    } else {
+      dup2(pair[1], kSocketFd);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,13 @@ class SocketDoor : public Line {
   int exit_code_ = harness::kStillRunning;
   std::string raw_, console_;
 };
+
+// Runs body(i) for every i < count, each on a thread of its own, and waits
+// for all: a table of visits takes as long as its slowest row. Make every
+// Board first: a program copied while another thread starts a child stays
+// open for writing in that child, and its own start then fails ("text file
+// busy").
+void in_parallel(size_t count, const std::function<void(size_t)>& body);
 
 // Monotonic milliseconds.
 long long now_ms();
