@@ -120,6 +120,13 @@ TEST(RemoteVisit, TelnetSocketRefusesOptionsAndPlaysThrough) {
   Board board("Telnet Yes\r\n");
   ASSERT_TRUE(board.ok());
   ASSERT_TRUE(board.write_drop("DOOR32.SYS", door32_sys()));
+  // The dog's name, shown at the entrance, holds a 0xFF (code page 437's
+  // no-break space): on a telnet line it goes out doubled.
+  std::string info = board.dir.read_file("INFO.2");
+  info.replace(info.find("Biscuit"), 7,
+               "Bis\xff"
+               "cuit");
+  ASSERT_TRUE(board.dir.write_file("INFO.2", info));
   SocketDoor door(board.options(), true);
   ASSERT_TRUE(door.started());
   // A telnet client's opening, before the door has said anything: options
@@ -161,6 +168,10 @@ TEST(RemoteVisit, TelnetSocketRefusesOptionsAndPlaysThrough) {
 
   const DoorCommands c = commands_in(door.raw());
   EXPECT_EQ(c.bad, 0) << "a 0xFF of the screens went out undoubled";
+  EXPECT_GE(c.doubled, 1) << "the name's 0xFF never went out";
+  EXPECT_NE(door.raw().find("Bis\xff\xff"
+                            "cuit"),
+            std::string::npos);
   const std::multiset<std::pair<char, char>> sent(c.sent.begin(), c.sent.end());
   const std::multiset<std::pair<char, char>> expected = {
       {DONT, TTYPE}, {DONT, NAWS}, {WONT, TIMING_MARK}, {WONT, ECHO_OPT}, {DONT, SGA}};
