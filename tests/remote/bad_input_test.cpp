@@ -275,3 +275,37 @@ TEST(SilentTerminal, ProbeTimesOutAndTheVisitPlays) {
 
 }  // namespace
 }  // namespace remote
+
+namespace remote {
+namespace {
+
+// No node configuration file, or a folder in its place: the kit's message
+// before anything reaches the caller, or a visit found through the
+// current folder's drop file; never a crash.
+TEST(BadNodeConfig, MissingOrAFolder) {
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "missing");
+    Board board;
+    ASSERT_TRUE(board.ok());
+    ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+    ASSERT_EQ(std::remove(board.dir.file("PWL2.CFG").c_str()), 0);
+    if (folder) {
+      ASSERT_TRUE(board.dir.make_directory("PWL2.CFG"));
+    }
+    std::unique_ptr<Line> line = start(board, Transport::pty);
+    const Outcome out = run_visit(*line);
+    EXPECT_EQ(out.code, 0);
+    const bool message =
+        line->raw().find("Unable to access configuration file.") != std::string::npos;
+    if (!folder) {
+      EXPECT_TRUE(message) << line->raw();
+    }
+    EXPECT_TRUE(message != out.played) << line->raw();
+    if (message) {
+      EXPECT_EQ(line->raw().find("\x1b[6n"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace remote
