@@ -128,7 +128,6 @@ void check_hang_up(const HangUpCase& c, const Board& board) {
       mark = line->raw().size();
       // The story waits in the output buffer while the door waits for the file.
       ASSERT_TRUE(line->send("t"));
-      line->wait_for("never shown", 400, 0);
       break;
     case Where::probe:
       ASSERT_TRUE(line->wait_for("\x1b[6n", kWaitMs, 0)) << line->raw();
