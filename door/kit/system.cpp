@@ -45,6 +45,26 @@ SavedMode saved_mode;
 
 void restore_at_exit() { restore_terminal(); }
 
+// A crash still gives the caller's terminal back: restore the mode (tcsetattr
+// is safe in a handler), then let the signal do what it would have done.
+extern "C" void on_fatal_signal(int sig) {
+  if (saved_mode.saved) tcsetattr(saved_mode.fd, TCSANOW, &saved_mode.mode);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerOwnsFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerOwnsFaults = true;
+#else
+constexpr bool kSanitizerOwnsFaults = false;
+#endif
+#else
+constexpr bool kSanitizerOwnsFaults = false;
+#endif
+
 void make_raw(int fd) {
   if (saved_mode.saved || !isatty(fd)) return;
   termios mode{};
@@ -178,6 +198,20 @@ void install_signal_handlers() {
     sigaction(sig, &action, nullptr);
   }
   signal(SIGPIPE, SIG_IGN);
+  // A door left in a background process group must not stop on the
+  // terminal: its mode changes go through and its reads fail (carrier lost).
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);
+
+  struct sigaction fatal {};
+  fatal.sa_handler = on_fatal_signal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = SA_RESETHAND;
+  sigaction(SIGABRT, &fatal, nullptr);
+  // Under AddressSanitizer its own handler reports the fault instead.
+  if (!kSanitizerOwnsFaults) {
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &fatal, nullptr);
+  }
 }
 
 void clear_signals() {
