@@ -70,10 +70,10 @@ TEST(KitRealLine, TheTerminalIsRawDuringTheVisitAndRestoredOnEveryWayOut) {
     int signal;  // 0: the visit ends by itself
     int code;
   };
-  for (Case c : {Case{"door_exit", 0, 0}, Case{"SIGTERM", SIGTERM, DOOR_EXIT_CARRIER_LOST},
-                 Case{"SIGHUP", SIGHUP, DOOR_EXIT_CARRIER_LOST},
-                 Case{"SIGUSR1", SIGUSR1, DOOR_EXIT_SYSOP_HANGUP},
-                 Case{"SIGABRT (a crash)", SIGABRT, -2}}) {
+  for (Case c :
+       {Case{"door_exit", 0, 0}, Case{"SIGTERM", SIGTERM, DOOR_EXIT_CARRIER_LOST},
+        Case{"SIGHUP", SIGHUP, DOOR_EXIT_CARRIER_LOST},
+        Case{"SIGUSR1", SIGUSR1, DOOR_EXIT_SYSOP_HANGUP}, Case{"SIGABRT (a crash)", SIGABRT, -2}}) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     termios before{};
