@@ -13,19 +13,16 @@
 #include <algorithm>
 #include <thread>
 
+#include "tests/harness/board_files.h"
+
 namespace remote {
 
 namespace {
 
-const std::string kCrLf = "\r\n";
 // A code page 437 terminal's answers to the two cursor reports of the probe.
 const std::string kProbeAnswer = "\x1b[1;1R\x1b[1;4R";
 
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const std::string& line : all) text += line + kCrLf;
-  return text;
-}
+std::string lines(const std::vector<std::string>& all) { return harness::crlf_lines(all); }
 
 // A line the harness runs (pseudo-terminal or pipes).
 template <class Child>
@@ -112,42 +109,7 @@ const char* name_of(Transport t) {
 }
 
 std::string door_sys(const std::string& user, const std::string& minutes) {
-  std::vector<std::string> all = {"COM1:",
-                                  "38400",
-                                  "8",
-                                  std::to_string(kNode),
-                                  "38400",
-                                  "Y",
-                                  "N",
-                                  "N",
-                                  "N",
-                                  user,
-                                  "Springfield, OR",
-                                  "555 010-0000",
-                                  "555 010-0001",
-                                  "",
-                                  "50",
-                                  "12",
-                                  "12/01/26",
-                                  "3600",
-                                  minutes,
-                                  "GR",
-                                  "24",
-                                  "N",
-                                  "1,2,3",
-                                  "1",
-                                  "12/31/99",
-                                  "1",
-                                  "Y",
-                                  "0",
-                                  "0",
-                                  "0",
-                                  "0"};
-  while (all.size() < 35) all.push_back("0");
-  all.push_back(user);  // 36: alias
-  while (all.size() < 52) all.push_back("");
-  all[38] = "Y";  // 39: ANSI
-  return lines(all);
+  return harness::door_sys(kNode, user, minutes);
 }
 
 std::string door32_sys(const std::string& user) {

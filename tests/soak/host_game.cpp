@@ -16,6 +16,7 @@
 #include "door/hostlink/award.h"
 #include "door/hostlink/hostfiles.h"
 #include "door/hostlink/share.h"
+#include "tests/harness/board_files.h"
 
 namespace soak {
 
@@ -32,11 +33,7 @@ const std::string kFirstHeading =
     std::string("Grumbleby's BAR & GRILL`%: NEWS FLASH!") + NOTE_HEADING_SEPARATOR;
 const std::string kLaterHeading = std::string("``") + NOTE_HEADING_SEPARATOR;
 
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const std::string& line : all) text += line + kCrLf;
-  return text;
-}
+std::string lines(const std::vector<std::string>& all) { return harness::crlf_lines(all); }
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -118,44 +115,7 @@ std::string info_file(const Caller& c) {
 }
 
 // DOOR.SYS in its 52-line form, as a board writes it for a remote caller.
-std::string door_sys(const Caller& c) {
-  std::vector<std::string> all = {"COM1:",
-                                  "38400",
-                                  "8",
-                                  std::to_string(c.node),
-                                  "38400",
-                                  "Y",
-                                  "N",
-                                  "N",
-                                  "N",
-                                  c.user_name,
-                                  "Springfield, OR",
-                                  "555 010-0000",
-                                  "555 010-0001",
-                                  "",
-                                  "50",
-                                  "12",
-                                  "12/01/26",
-                                  "3600",
-                                  "60",
-                                  "GR",
-                                  "24",
-                                  "N",
-                                  "1,2,3",
-                                  "1",
-                                  "12/31/99",
-                                  "1",
-                                  "Y",
-                                  "0",
-                                  "0",
-                                  "0",
-                                  "0"};
-  while (all.size() < 35) all.push_back("0");
-  all.push_back(c.user_name);  // 36: alias
-  while (all.size() < 52) all.push_back("");
-  all[38] = "Y";  // 39: ANSI
-  return lines(all);
-}
+std::string door_sys(const Caller& c) { return harness::door_sys(c.node, c.user_name, "60"); }
 
 // DOOR32.SYS: comm type 0 (local), handle -1, as boards write it for the
 // sysop playing on the board's own console.
