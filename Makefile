@@ -8,12 +8,15 @@ ifneq ($(CI),)
 CMAKE_FLAGS += -DTAVR_WERROR=ON
 endif
 
-.PHONY: all deps configure build demo test bench install clean
+.PHONY: all deps build-deps configure build demo test bench install clean
 
 all: build
 
 deps:
 	@sh scripts/setup-deps.sh
+
+build-deps:
+	@sh scripts/setup-deps.sh --build
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -21,7 +24,8 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: deps build
+demo: build-deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target tavr tavrdump
 	@sh scripts/demo.sh $(BUILD)
 
 test: deps build

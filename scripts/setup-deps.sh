@@ -2,7 +2,11 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Runs apt-get when root (or through sudo without a password); otherwise
 # names the packages to install.
+#   sh scripts/setup-deps.sh           everything (make test)
+#   sh scripts/setup-deps.sh --build   what building the programs needs (make demo)
 set -e
+only_build=false
+[ "${1:-}" = "--build" ] && only_build=true
 
 missing=""
 need() {  # need PACKAGE TEST-PATH-OR-COMMAND
@@ -14,11 +18,13 @@ need() {  # need PACKAGE TEST-PATH-OR-COMMAND
 need cmake cmake
 need g++ g++
 need make make
-need pkg-config pkg-config
-need libgtest-dev /usr/include/gtest/gtest.h
-need libgmock-dev /usr/include/gmock/gmock.h
-need libvterm-dev /usr/include/vterm.h
 need libncurses-dev /usr/include/ncurses.h
+if ! $only_build; then
+  need pkg-config pkg-config
+  need libgtest-dev /usr/include/gtest/gtest.h
+  need libgmock-dev /usr/include/gmock/gmock.h
+  need libvterm-dev /usr/include/vterm.h
+fi
 
 [ -z "$missing" ] && exit 0
 
