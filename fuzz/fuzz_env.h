@@ -17,25 +17,14 @@
 
 #include "door/kit/fake_line.h"
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 
 namespace fuzz {
 
-// A clock standing on one December day; sleeps advance it instead of waiting.
-class StillClock : public platform::Clock {
- public:
-  int64_t now_ms = 0;
-  int64_t wall_seconds() override { return 1'800'000'000 + now_ms / 1000; }
-  int64_t monotonic_ms() override { return now_ms; }
-  void sleep_ms(int ms) override { now_ms += ms; }
-  std::tm local_time() override {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 11;
-    t.tm_mday = 22;
-    t.tm_wday = 2;
-    t.tm_hour = 12;
-    return t;
-  }
+// A clock standing on one December day; sleeps advance it instead of waiting,
+// and the wall clock moves with it.
+struct StillClock : platform::FakeClock {
+  StillClock() { wall_follows = true; }
 };
 
 // door_exit's hook throws this, so a target sees the kit end a visit

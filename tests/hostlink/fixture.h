@@ -10,28 +10,9 @@
 
 #include "door/kit/fake_line.h"
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 
-class FakeClock : public platform::Clock {
- public:
-  int64_t wall = 1'800'000'000;
-  int64_t now_ms = 0;
-  int day_of_month = 22;
-  int sleeps = 0;
-
-  int64_t wall_seconds() override { return wall; }
-  int64_t monotonic_ms() override { return now_ms; }
-  void sleep_ms(int ms) override {
-    ++sleeps;
-    now_ms += ms;
-  }
-  std::tm local_time() override {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 11;
-    t.tm_mday = day_of_month;
-    return t;
-  }
-};
+using platform::FakeClock;
 
 class HostlinkTest : public ::testing::Test {
  protected:

@@ -11,21 +11,7 @@
 #include "door/kit/door.h"
 #include "door/kit/fake_line.h"
 #include "platform/clock.h"
-
-class StillClock : public platform::Clock {
- public:
-  int64_t now_ms = 0;
-  int64_t wall_seconds() override { return 1'800'000'000; }
-  int64_t monotonic_ms() override { return now_ms; }
-  void sleep_ms(int ms) override { now_ms += ms; }
-  std::tm local_time() override {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 11;
-    t.tm_mday = 22;
-    return t;
-  }
-};
+#include "platform/fake_clock.h"
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -63,6 +49,6 @@ class SessionTest : public ::testing::Test {
   bool exists(const std::string& name) const { return std::filesystem::exists(dir + name); }
 
   FakeLine line;
-  StillClock clock;
+  platform::FakeClock clock;
   std::string dir;  // ends in '/'
 };
