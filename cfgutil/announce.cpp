@@ -1,8 +1,7 @@
 #include "cfgutil/announce.h"
 
-#include "cfgutil/menu_file.h"
+#include "cfgutil/held_file.h"
 #include "cfgutil/text.h"
-#include "platform/file.h"
 
 namespace cfgutil {
 
@@ -21,13 +20,8 @@ std::string announced_news_text(std::string_view content) {
 }
 
 bool announce_launch(const std::string& host_directory) {
-  std::string path = trimmed(host_directory + kNewsName);
-  std::string content;
-  if (!read_whole_file(path, content)) {
-    if (platform::file_exists(platform::resolve_case(path))) return false;  // there but unreadable
-    content.clear();
-  }
-  return platform::replace_file_atomically(path, announced_news_text(content));
+  HeldFile news = hold_file(trimmed(host_directory + kNewsName), true);
+  return save_in_place(news, announced_news_text(news.content));
 }
 
 }  // namespace cfgutil

@@ -16,9 +16,10 @@ std::string launch_entry();
 // if the file has one). A last line without a line end is continued.
 std::string announced_news_text(std::string_view content);
 
-// Adds the entry to host_directory + "PWL.NWS", creating the file when it is
-// missing. The file is rewritten through a temporary file and a rename, so a
-// failure leaves it as it was. Returns false when nothing was written.
+// Adds the entry to host_directory + "PWL.NWS" in place, under the file's
+// lock (the door appends its news under the same lock), creating the file
+// when it is missing. A failed write is cut back, so a failure leaves the
+// file as it was. Returns false when nothing was written.
 bool announce_launch(const std::string& host_directory);
 
 }  // namespace cfgutil

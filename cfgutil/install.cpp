@@ -31,6 +31,33 @@ void not_written(platform::Console& con) {
   back_to_menu(con);
 }
 
+void menu_unreadable(platform::Console& con, int ends_before) {
+  con.write(line_ends(ends_before) + "Can't read 3RDPARTY.MNU file!" + line_ends(1) +
+            "3RDPARTY.MNU is unchanged." + line_ends(1));
+  con.pause_ms(2000);
+}
+
+void already_installed(platform::Console& con) {
+  con.write(line_ends(12) + with_value("Looks like %s is already installed!", kTitle) +
+            line_ends(1));
+  con.pause_ms(2000);
+}
+
+// What Install shows for the outcome of an add.
+void report_add(Utility& u, AddResult result) {
+  switch (result) {
+    case AddResult::added:
+      return installed(u);
+    case AddResult::already_installed:
+      return already_installed(u.console);
+    case AddResult::unreadable:
+      return menu_unreadable(u.console, 3);
+    case AddResult::no_menu_file:
+    case AddResult::not_written:
+      return not_written(u.console);
+  }
+}
+
 // The menu file is missing: offer to create it holding just the door.
 void install_new_menu(Utility& u) {
   platform::Console& con = u.console;
@@ -41,11 +68,14 @@ void install_new_menu(Utility& u) {
     con.pause_ms(3000);
     return;
   }
-  if (create_menu_file(u.settings.host_directory, u.door_path)) {
-    installed(u);
-  } else {
-    not_written(con);
-  }
+  // Created now unless another installer was quicker: then the entry
+  // goes after its lines.
+  report_add(u, add_entry(u.settings.host_directory, u.door_path, true));
+}
+
+void still_installed(platform::Console& con, const std::string& what) {
+  con.write(line_ends(5) + what + line_ends(1) + "3RDPARTY.MNU is unchanged; " + kTitle +
+            " is still installed." + line_ends(1));
 }
 
 }  // namespace
@@ -70,18 +100,10 @@ void install(Utility& u) {
     con.pause_ms(3000);
     return;
   }
-  if (!can_open(host + kMenuName)) return install_new_menu(u);
-  if (find_entry(host)) {
-    con.write(line_ends(12) + with_value("Looks like %s is already installed!", kTitle) +
-              line_ends(1));
-    con.pause_ms(2000);
-    return;
-  }
-  if (append_entry(host, u.door_path)) {
-    installed(u);
-  } else {
-    not_written(con);
-  }
+  // The check for the entry and the append happen under one lock.
+  const AddResult result = add_entry(host, u.door_path, false);
+  if (result == AddResult::no_menu_file) return install_new_menu(u);
+  report_add(u, result);
 }
 
 void uninstall(Utility& u) {
@@ -92,26 +114,28 @@ void uninstall(Utility& u) {
     con.pause_ms(2000);
     return;
   }
-  if (!find_entry(u.settings.host_directory)) {
-    con.write(line_ends(3) + with_value("Looks like %s is not installed!", kTitle) + line_ends(1));
-    con.pause_ms(2000);
-    return;
-  }
+  // The menu is held from its read to its replacement, so an entry another
+  // installer adds meanwhile is not lost.
   switch (remove_entry(u.settings.host_directory)) {
     case RemoveResult::removed:
       con.write(line_ends(2) + with_value("Unistall of %s finished!", kTitle) + line_ends(3));
       back_to_menu(con);
       return;
     case RemoveResult::no_menu_file:
-      con.write(line_ends(5) + "Can't find 3RDPARTY.MNU file!" + line_ends(1));
+    case RemoveResult::not_installed:
+      con.write(line_ends(3) + with_value("Looks like %s is not installed!", kTitle) +
+                line_ends(1));
       break;
+    case RemoveResult::unreadable:
+      return menu_unreadable(con, 5);
     case RemoveResult::temp_failed:
-      con.write(line_ends(5) + "Can't write the new menu file 3RDPARTY.!!!" + line_ends(1) +
-                "3RDPARTY.MNU is unchanged; " + kTitle + " is still installed." + line_ends(1));
+      still_installed(con, "Can't write the new menu file 3RDPARTY.!!!");
       break;
     case RemoveResult::rename_failed:
-      con.write(line_ends(5) + "Can't replace 3RDPARTY.MNU with the new copy!" + line_ends(1) +
-                "3RDPARTY.MNU is unchanged; " + kTitle + " is still installed." + line_ends(1));
+      still_installed(con, "Can't replace 3RDPARTY.MNU with the new copy!");
+      break;
+    case RemoveResult::in_place_failed:
+      still_installed(con, "Can't write 3RDPARTY.MNU!");
       break;
   }
   con.pause_ms(2000);

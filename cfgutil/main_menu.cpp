@@ -1,3 +1,4 @@
+#include "cfgutil/menu_file.h"
 #include "cfgutil/text.h"
 #include "cfgutil/utility.h"
 #include "platform/file.h"
@@ -7,6 +8,10 @@ namespace cfgutil {
 int run_utility(platform::Console& console, const std::string& own_directory) {
   Utility u{console, own_directory, trimmed(own_directory + kDoorName), {}};
   u.settings = load_settings(own_directory);
+  // A save killed before its rename leaves its temporary behind.
+  platform::remove_leftover_temporary(trimmed(own_directory + kSettingsName), kSettingsTempName);
+  platform::remove_leftover_temporary(trimmed(u.settings.host_directory + kMenuName),
+                                      kMenuTempName);
   if (start_screen(u)) {
     while (!u.quit) {
       if (main_menu_pass(u) == Next::exit_failure) return 1;

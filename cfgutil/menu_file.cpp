@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cfgutil/held_file.h"
 #include "cfgutil/text.h"
 #include "platform/file.h"
 
@@ -40,7 +41,37 @@ std::vector<std::string_view> pieces(std::string_view content) {
   return out;
 }
 
-bool names_door(std::string_view piece) { return piece.find(kDoorName) != std::string_view::npos; }
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper_key(static_cast<unsigned char>(a[i])) !=
+        upper_key(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The program a command line starts: its first word (the arguments follow
+// a blank), and of that the last path component, DOS or Linux style.
+std::string_view program_name(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && is_blank(line[start])) ++start;
+  size_t end = start;
+  while (end < line.size() && !is_blank(line[end]) && line[end] != '\r' && line[end] != '\n') {
+    ++end;
+  }
+  std::string_view program = line.substr(start, end - start);
+  const size_t cut = program.find_last_of("/\\:");
+  return cut == std::string_view::npos ? program : program.substr(cut + 1);
+}
+
+// The door's command line: the program it starts is TAVR.EXE, in any
+// letter case. A line that merely holds the text (XTAVR.EXE, an argument,
+// TAVR.EXE.BAK) is another module's.
+bool names_door(std::string_view piece) { return same_letters(program_name(piece), kDoorName); }
 
 std::string menu_path(const std::string& host_directory) {
   return trimmed(host_directory + kMenuName);
@@ -86,14 +117,10 @@ std::string appended_menu_text(std::string_view content, const std::string& door
 }
 
 bool read_whole_file(const std::string& path, std::string& out) {
-  platform::File f = platform::File::open(path, "rb");
-  if (!f.is_open()) return false;
-  out.clear();
-  char buf[4096];
-  for (size_t n; (n = f.read(buf, sizeof buf)) > 0;) out.append(buf, n);
-  // A read error looks like the end of the file: only a copy of the whole
-  // file may be rewritten, or the lines after the error would be lost.
-  return static_cast<int64_t>(out.size()) == f.size();
+  HeldFile held = hold_file(path, false);
+  if (held.state != HeldFile::State::held) return false;
+  out = std::move(held.content);
+  return true;
 }
 
 bool find_entry(const std::string& host_directory) {
@@ -101,33 +128,43 @@ bool find_entry(const std::string& host_directory) {
   return read_whole_file(menu_path(host_directory), content) && contains_entry(content);
 }
 
+AddResult add_entry(const std::string& host_directory, const std::string& door_path, bool create) {
+  HeldFile menu = hold_file(menu_path(host_directory), create);
+  if (menu.state == HeldFile::State::missing) return AddResult::no_menu_file;
+  if (menu.state == HeldFile::State::unreadable) return AddResult::unreadable;
+  if (contains_entry(menu.content)) return AddResult::already_installed;
+  // A file created just now holds the entry alone, its title without a
+  // line end, as the host game's own installers leave it.
+  const std::string text = menu.content.empty() ? created_menu_text(door_path)
+                                                : appended_menu_text(menu.content, door_path);
+  return save_in_place(menu, text) ? AddResult::added : AddResult::not_written;
+}
+
 bool create_menu_file(const std::string& host_directory, const std::string& door_path) {
-  return platform::replace_file_atomically(menu_path(host_directory), created_menu_text(door_path));
+  return add_entry(host_directory, door_path, true) == AddResult::added;
 }
 
 bool append_entry(const std::string& host_directory, const std::string& door_path) {
-  std::string path = menu_path(host_directory);
-  std::string content;
-  if (!read_whole_file(path, content)) {
-    // Created when missing; one that is there but cannot be read is never
-    // replaced by a file holding only the door's entry.
-    if (platform::file_exists(platform::resolve_case(path))) return false;
-    content.clear();
-  }
-  return platform::replace_file_atomically(path, appended_menu_text(content, door_path));
+  return add_entry(host_directory, door_path, false) == AddResult::added;
 }
 
 RemoveResult remove_entry(const std::string& host_directory) {
-  std::string path = platform::resolve_case(menu_path(host_directory));
-  std::string content;
-  if (!read_whole_file(path, content)) return RemoveResult::no_menu_file;
+  HeldFile menu = hold_file(menu_path(host_directory), false);
+  if (menu.state == HeldFile::State::missing) return RemoveResult::no_menu_file;
+  if (menu.state == HeldFile::State::unreadable) return RemoveResult::unreadable;
+  if (!contains_entry(menu.content)) return RemoveResult::not_installed;
   platform::ReplaceError error = platform::ReplaceError::none;
-  if (platform::replace_file_atomically(path, without_entry(content),
-                                        trimmed(host_directory + kMenuTempName), &error)) {
+  if (save_replacing(menu, without_entry(menu.content), kMenuTempName, &error)) {
     return RemoveResult::removed;
   }
-  return error == platform::ReplaceError::rename ? RemoveResult::rename_failed
-                                                 : RemoveResult::temp_failed;
+  switch (error) {
+    case platform::ReplaceError::rename:
+      return RemoveResult::rename_failed;
+    case platform::ReplaceError::in_place:
+      return RemoveResult::in_place_failed;
+    default:
+      return RemoveResult::temp_failed;
+  }
 }
 
 }  // namespace cfgutil

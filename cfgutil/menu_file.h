@@ -20,10 +20,12 @@ inline constexpr const char* kMenuTempName = "3RDPARTY.!!!";
 std::string entry_command(const std::string& door_path);
 std::string entry_title();
 
-// True when a line (piece) of `content` holds "TAVR.EXE" in exactly this case.
+// True when a line (piece) of `content` is the door's command line: the
+// program it starts (its first word's last path component, '/', '\\' or
+// ':' separated) is TAVR.EXE in any letter case.
 bool contains_entry(std::string_view content);
-// `content` without every line that holds "TAVR.EXE" and the line after
-// each; all other bytes are kept as they are, in order.
+// `content` without every such line and the line after each; all other
+// bytes are kept as they are, in order.
 std::string without_entry(std::string_view content);
 // A new file: the command line ended, the title not.
 std::string created_menu_text(const std::string& door_path);
@@ -32,27 +34,44 @@ std::string created_menu_text(const std::string& door_path);
 // lines ended.
 std::string appended_menu_text(std::string_view content, const std::string& door_path);
 
-// File operations on host_directory + "3RDPARTY.MNU". Every write goes
-// through a temporary file renamed over the old one: the menu file is
-// either the old one or the new one, never a half-written one.
+// File operations on host_directory + "3RDPARTY.MNU", each under the
+// file's lock from its read to its last write (see held_file.h): entries
+// are added in place, Uninstall's copy replaces the file through the
+// temporary 3RDPARTY.!!! beside the file the name finally points to.
 bool find_entry(const std::string& host_directory);  // false also when the file is missing
+
+enum class AddResult {
+  added,
+  already_installed,  // the file holds the door's entry; unchanged
+  no_menu_file,       // missing (and not to be created)
+  unreadable,         // there but cannot be read; unchanged
+  not_written,        // the write failed; the file is as it was
+};
+// Adds the door's entry after the last line. `create`: a missing file is
+// created holding the entry alone (the title without a line end).
+AddResult add_entry(const std::string& host_directory, const std::string& door_path, bool create);
 bool create_menu_file(const std::string& host_directory, const std::string& door_path);
 bool append_entry(const std::string& host_directory, const std::string& door_path);
 
 enum class RemoveResult {
-  removed,        // the file was replaced by the copy without the entry
-  no_menu_file,   // the menu file could not be read
-  temp_failed,    // 3RDPARTY.!!! could not be written; the menu file is unchanged
-  rename_failed,  // 3RDPARTY.!!! could not replace the menu file; it is unchanged
+  removed,          // the file now holds the copy without the entry
+  no_menu_file,     // there is no menu file
+  unreadable,       // the menu file is there but cannot be read; unchanged
+  not_installed,    // the file holds no entry of the door; unchanged
+  temp_failed,      // 3RDPARTY.!!! could not be written; the menu file is unchanged
+  rename_failed,    // 3RDPARTY.!!! could not replace the menu file; it is unchanged
+  in_place_failed,  // the in-place rewrite failed; the old bytes were put back
 };
-// Writes the filtered copy to host_directory + "3RDPARTY.!!!" (the host
-// game's own temporary name; a copy left there by an earlier run is
-// replaced), gives it the menu file's permissions, syncs it and renames it
-// over the menu file in one step. The temporary file is removed again when
-// anything fails, and the menu file is then as it was.
+// The filtered copy goes to 3RDPARTY.!!! (the host game's own temporary
+// name; a copy left there by an earlier run is replaced), takes the menu
+// file's owner, group and mode, is synced and renamed over the menu file in
+// one step. Where it cannot keep the owner (or the menu file has other hard
+// links, or the directory may not be written) the menu file is rewritten in
+// place. The temporary is removed again when anything fails.
 RemoveResult remove_entry(const std::string& host_directory);
 
-// The whole file as stored; false when it cannot be opened or read whole.
+// The whole file as stored, read under its lock; false when it is missing,
+// cannot be opened or cannot be read whole.
 bool read_whole_file(const std::string& path, std::string& out);
 
 }  // namespace cfgutil

@@ -1,5 +1,6 @@
 #include "cfgutil/settings.h"
 
+#include "cfgutil/held_file.h"
 #include "cfgutil/text.h"
 #include "platform/file.h"
 
@@ -47,7 +48,8 @@ std::string settings_text(const Settings& s) {
 }
 
 bool save_settings(const std::string& own_directory, const Settings& s) {
-  return platform::replace_file_atomically(settings_path(own_directory), settings_text(s));
+  HeldFile settings = hold_file(settings_path(own_directory), false);
+  return save_replacing(settings, settings_text(s), kSettingsTempName);
 }
 
 }  // namespace cfgutil

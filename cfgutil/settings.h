@@ -11,6 +11,8 @@ namespace cfgutil {
 // Where the host game lives when nothing else is known.
 inline constexpr const char* kDefaultHostDirectory = "/opt/pawlands/";
 inline constexpr const char* kSettingsName = "TAVR.CFG";
+// The save's temporary, beside the file TAVR.CFG finally names.
+inline constexpr const char* kSettingsTempName = "TAVR.!!!";
 
 struct Settings {
   std::string host_directory = kDefaultHostDirectory;  // used as a plain prefix of file names
@@ -26,8 +28,11 @@ Settings load_settings(const std::string& own_directory);
 // The file's exact bytes for `s`.
 std::string settings_text(const Settings& s);
 
-// Writes the file through a temporary file and a rename, so that a failed
-// write leaves the old file whole. Returns false on any failure.
+// Writes the file through the temporary TAVR.!!! and a rename, so that a
+// failed write leaves the old file whole; the new file keeps the old one's
+// owner, group and mode, and a linked TAVR.CFG its link (see held_file.h:
+// where a temporary cannot keep the owner, the file is rewritten in place).
+// Returns false on any failure.
 bool save_settings(const std::string& own_directory, const Settings& s);
 
 }  // namespace cfgutil

@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string filtered = cfgutil::without_entry(content);
   // Uninstall leaves no entry behind, and writes exactly the filtered copy.
   FUZZ_FAIL_IF(cfgutil::contains_entry(filtered));
-  FUZZ_FAIL_IF(cfgutil::remove_entry(dir) != cfgutil::RemoveResult::removed);
+  const cfgutil::RemoveResult removed = cfgutil::remove_entry(dir);
+  FUZZ_FAIL_IF(removed != (cfgutil::contains_entry(content)
+                               ? cfgutil::RemoveResult::removed
+                               : cfgutil::RemoveResult::not_installed));
   FUZZ_FAIL_IF(fuzz::read_file(path) != filtered);
   // Install's text holds the entry, and Uninstall takes it out again.
   const std::string installed = cfgutil::appended_menu_text(filtered, door_path);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -123,6 +124,47 @@ bool write_all(int fd, const char* p, size_t n) {
   return true;
 }
 
+// The directory part of `path` with its '/', or "" for a bare name.
+std::string directory_of(const std::string& path) {
+  size_t cut = path.rfind('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// A link is followed with root rights only when root or the owner of its
+// directory made it: anyone else who may write the directory could aim it
+// at a file of the system.
+bool may_follow(const std::string& link, const struct stat& st) {
+  if (geteuid() != 0 || st.st_uid == 0) return true;
+  const std::string dir = directory_of(link);
+  struct stat owner;
+  return ::stat(dir.empty() ? "." : dir.c_str(), &owner) == 0 && owner.st_uid == st.st_uid;
+}
+
+// Opens `name` as a regular file and nothing else. O_NONBLOCK makes the open
+// of a FIFO or a device return at once instead of waiting for a partner (or,
+// for a FIFO opened for writing, fail), and fstat then refuses it; a
+// directory is refused the same way. A name that may be written is first
+// resolved by writing_target() and opened with O_NOFOLLOW, so a link put in
+// its place after the check is not followed. Returns the descriptor or -1.
+int open_regular(const std::string& name, int flags, bool writing) {
+  std::string target = name;
+  if (writing) {
+    if (!writing_target(name, &target)) return -1;
+    flags |= O_NOFOLLOW;
+  }
+  int fd = ::open(target.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 File::File(int fd, bool text, bool append) : fd_(fd), text_(text), append_(append) {}
@@ -152,7 +194,7 @@ File File::open(const std::string& path, const char* mode) {
   // same file, for writing as well as for reading. A new file gets the
   // name as given.
   std::string name = resolve_case(path);
-  int fd = ::open(name.c_str(), m.flags | O_CLOEXEC, 0666);
+  int fd = open_regular(name, m.flags, (m.flags & O_ACCMODE) != O_RDONLY);
   if (fd < 0) return File();
   if (m.truncate && ftruncate(fd, 0) != 0) {
     ::close(fd);
@@ -166,15 +208,18 @@ File File::open_locked(const std::string& path, Access access, bool text, OpenSt
   if (!status) status = &ignored;
   *status = OpenStatus::failed;
   std::string name = resolve_case(path);
-  int flags = O_RDWR | O_CLOEXEC;
-  if (access != Access::existing) flags |= O_CREAT;
+  const bool reading = access == Access::read;
+  int flags = O_RDWR;
+  if (!reading && access != Access::existing) flags |= O_CREAT;
   if (access == Access::append) flags |= O_APPEND;
   short lock = F_WRLCK;
-  int fd = ::open(name.c_str(), flags, 0666);
-  if (fd < 0 && access == Access::existing && (errno == EACCES || errno == EROFS)) {
+  int fd = open_regular(name, flags, !reading);
+  if (fd < 0 && reading && (errno == EACCES || errno == EROFS)) {
     // A write lock needs a descriptor open for writing; a file we may only
-    // read is held under a shared lock, which still keeps writers out.
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // read is held under a shared lock, which still keeps writers out. A
+    // file that is to be written never falls back to this: its writes
+    // would fail unseen.
+    fd = open_regular(name, O_RDONLY, false);
     lock = F_RDLCK;
   }
   if (fd < 0) return File();  // an error of the open itself is never retried
@@ -342,6 +387,47 @@ bool File::truncate(int64_t size) {
 
 bool File::sync() { return fd_ >= 0 && fsync(fd_) == 0; }
 
+bool File::modified_time(int64_t* seconds) {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  if (seconds) *seconds = static_cast<int64_t>(st.st_mtime);
+  return true;
+}
+
+bool File::still_named(const std::string& path) {
+  struct stat open_file, named;
+  return fd_ >= 0 && fstat(fd_, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+bool File::rewrite(std::string_view old_content, std::string_view data) {
+  if (fd_ < 0) return false;
+  size_t same = 0;
+  while (same < old_content.size() && same < data.size() && old_content[same] == data[same]) {
+    ++same;
+  }
+  const auto old_size = static_cast<off_t>(old_content.size());
+  if (data.size() > old_content.size()) {
+    // Blocks for the growth first: on a full disk nothing has been
+    // overwritten yet. File systems without the call are written as they are.
+    int err = posix_fallocate(fd_, old_size, static_cast<off_t>(data.size()) - old_size);
+    if (err == ENOSPC || err == EFBIG || err == EIO) {
+      truncate(old_content.size());
+      return false;
+    }
+  }
+  if (!seek(static_cast<int64_t>(same), SEEK_SET) ||
+      !write(data.data() + same, data.size() - same)) {
+    // Put back what may have been overwritten; it fits in the old size.
+    if (seek(static_cast<int64_t>(same), SEEK_SET)) {
+      write_all(fd_, old_content.data() + same, old_content.size() - same);
+    }
+    truncate(old_content.size());
+    return false;
+  }
+  return truncate(static_cast<int64_t>(data.size())) && sync();
+}
+
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -371,6 +457,28 @@ bool modified_time(const std::string& path, int64_t* seconds) {
   if (::stat(path.c_str(), &st) != 0) return false;
   if (seconds) *seconds = static_cast<int64_t>(st.st_mtime);
   return true;
+}
+
+bool writing_target(const std::string& path, std::string* target) {
+  std::string name = resolve_case(path);
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      if (target) *target = name;
+      return true;
+    }
+    if (!may_follow(name, st)) {
+      errno = EACCES;
+      return false;
+    }
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(name.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return false;
+    std::string to(buf, static_cast<size_t>(n));
+    name = to[0] == '/' ? to : directory_of(name) + to;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 std::string resolve_case(const std::string& path) {
@@ -407,8 +515,8 @@ int create_temporary(const std::string& path, std::string& temp) {
 }
 
 void sync_directory_of(const std::string& path) {
-  size_t cut = path.rfind('/');
-  std::string dir = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+  std::string dir = directory_of(path);
+  if (dir.empty()) dir = ".";
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);  // best effort: the rename itself has already happened
@@ -419,10 +527,10 @@ void sync_directory_of(const std::string& path) {
 // writes `data`, syncs and renames it over `target`. The temporary is
 // closed, and removed on failure.
 bool finish_replace(int fd, const std::string& temp, const std::string& target,
-                    std::string_view data, ReplaceError* error) {
+                    std::string_view data, ReplaceError* error, bool copy_mode = true) {
   struct stat old;
   bool ok = true;
-  if (::stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
+  if (copy_mode && ::stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
   ok = ok && write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ReplaceError failed = ok ? ReplaceError::none : ReplaceError::temporary;
@@ -447,7 +555,71 @@ int create_named_temporary(const std::string& temp) {
   return fd;
 }
 
+// Gives the temporary `fd` the owner, group and mode of `old`. As root any
+// owner can be given; an ordinary user keeps a file only its own, with a
+// group it belongs to.
+bool take_over_identity(int fd, const struct stat& old) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return false;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  return fchmod(fd, old.st_mode & 07777) == 0;  // after fchown, which may clear set-id bits
+}
+
+// The temporary's way of replace_locked_file(). Returns false with
+// *in_place true when the file is to be rewritten in place instead.
+bool replace_through_temporary(File& file, const std::string& target, std::string_view data,
+                               const std::string& temp_name, ReplaceError* error, bool* in_place) {
+  *in_place = true;
+  struct stat old;
+  if (fstat(file.fd(), &old) != 0 || old.st_nlink != 1) return false;
+  const std::string temp = directory_of(target) + temp_name;
+  if (temp == target) return false;
+  int fd = create_named_temporary(temp);
+  if (fd < 0) {
+    // Only a directory we may not write is a reason to work in place; any
+    // other failure (a directory in the temporary's way, a full disk) is
+    // reported.
+    *in_place = errno == EACCES || errno == EPERM;
+    if (!*in_place && error) *error = ReplaceError::temporary;
+    return false;
+  }
+  if (!take_over_identity(fd, old)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  *in_place = false;
+  return finish_replace(fd, temp, target, data, error, false);
+}
+
 }  // namespace
+
+bool replace_locked_file(File& file, const std::string& target, std::string_view old_content,
+                         std::string_view data, const std::string& temp_name, ReplaceError* error) {
+  if (error) *error = ReplaceError::none;
+  bool in_place = false;
+  if (replace_through_temporary(file, target, data, temp_name, error, &in_place)) return true;
+  if (!in_place) return false;
+  if (file.rewrite(old_content, data)) return true;
+  if (error) *error = ReplaceError::in_place;
+  return false;
+}
+
+bool remove_leftover_temporary(const std::string& path, const std::string& temp_name) {
+  std::string target;
+  if (!writing_target(path, &target)) return false;
+  const std::string temp = directory_of(target) + temp_name;
+  if (temp == target) return false;
+  OpenStatus status = OpenStatus::failed;
+  File held = File::open_locked(target, Access::read, false, &status);
+  if (status == OpenStatus::held) return false;  // a save may be writing it now
+  struct stat st;
+  if (::lstat(temp.c_str(), &st) != 0) return true;
+  return ::unlink(temp.c_str()) == 0;
+}
 
 bool replace_file_atomically(const std::string& path, std::string_view data) {
   std::string target = resolve_case(path);

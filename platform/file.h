@@ -13,7 +13,10 @@ namespace platform {
 
 // What a deny-all open does with the file besides locking it.
 enum class Access {
+  read,      // for reading; the file must exist. Opened read/write under an
+             // exclusive lock where allowed, else read-only under a shared one
   existing,  // read/write; the file must exist
+  update,    // read/write; created when missing; never emptied
   append,    // read/write; created when missing; every write goes to the end
   create,    // read/write; created when missing; emptied (after the lock is held)
 };
@@ -31,6 +34,12 @@ enum class OpenStatus {
 // Text mode: writes turn '\n' into CR LF; line reads behave like DOS text
 // mode (CR LF and a lone LF are one line end, delivered as '\n' and counted
 // as one character toward the width; Ctrl-Z ends the file).
+//
+// Every open takes regular files only: a FIFO, a device or a directory under
+// the name fails like a missing file, at once (FIFOs and devices are opened
+// without waiting, then refused), so no read ever waits on another program.
+// An open that may write follows symbolic links by the rule of
+// writing_target() below.
 class File {
  public:
   File() = default;
@@ -52,8 +61,9 @@ class File {
 
   // One attempt at an exclusive open: open(2), then an exclusive lock on the
   // whole file (open-file-description lock, POSIX lock as a fallback), then
-  // ftruncate for Access::create. A file that may only be read is opened
-  // read-only under a shared lock instead. `text` selects text mode for the
+  // ftruncate for Access::create. Access::read opens a file that may only
+  // be read read-only under a shared lock instead; every other access needs
+  // write permission and fails without it. `text` selects text mode for the
   // stream's reads and writes. *status (may be null) tells why it failed:
   // `held` only when the lock call met another's lock (EAGAIN/EACCES),
   // `failed` for every error of the open itself, EIO and the rest. The case
@@ -94,6 +104,20 @@ class File {
   bool sync();
   void close();
 
+  // The last modification time, in seconds since the epoch; false when the
+  // file cannot be examined.
+  bool modified_time(int64_t* seconds);
+  // True while `path` still names this open file (no rename or removal put
+  // another file, or none, under the name since the open).
+  bool still_named(const std::string& path);
+  // Makes the file hold `data` instead of `old_content` (what it holds now)
+  // through this descriptor: the bytes both share at the start stay, the
+  // rest is written in place and the file cut to the new length, so it
+  // keeps its owner, mode and links. Room for growth is reserved before
+  // anything is overwritten; if a write still fails, the old bytes are put
+  // back as far as possible and false is returned.
+  bool rewrite(std::string_view old_content, std::string_view data);
+
  private:
   explicit File(int fd, bool text, bool append);
   bool fill();
@@ -126,6 +150,20 @@ bool modified_time(const std::string& path, int64_t* seconds);
 // its last component without regard to case; else `path` itself.
 std::string resolve_case(const std::string& path);
 
+// The name a write to `path` finally reaches: the case lookup of
+// resolve_case(), then symbolic links followed one by one (a relative link
+// from its own directory). With root rights a link is followed only when it
+// belongs to root or to the owner of the directory holding it (the kernel's
+// protected-symlink rule, applied to every directory), so a link planted by
+// another user never leads a write to a file of the system. False when a
+// link is refused or the chain is too long.
+bool writing_target(const std::string& path, std::string* target);
+
+// Removes `temp_name` beside the file `path` finally names (the temporary of
+// an earlier run that was killed), unless another process holds the file's
+// lock right now (a save in progress). Returns true when nothing is left.
+bool remove_leftover_temporary(const std::string& path, const std::string& temp_name);
+
 // Writes `data` to `path` through a temporary file beside it, synced and
 // renamed over the old one: the file is either the old one or the new one.
 // The new file keeps the old one's permissions (a new one: 0666 less the
@@ -137,6 +175,7 @@ enum class ReplaceError {
   none,
   temporary,  // the temporary file could not be created, written or synced
   rename,     // the temporary file could not be renamed over the old one
+  in_place,   // the file could not be rewritten in place
 };
 
 // As above, through the temporary file `temp_path`, a name the caller
@@ -150,5 +189,23 @@ enum class ReplaceError {
 // tells which step failed.
 bool replace_file_atomically(const std::string& path, std::string_view data,
                              const std::string& temp_path, ReplaceError* error = nullptr);
+
+// Saves `data` as the whole of the file open (and locked, read/write or
+// read-only) in `file`, whose name is `target` (from writing_target()) and
+// which now holds `old_content`. The new file is written to `temp_name`
+// beside `target` (a leftover there is removed first), given the old one's
+// owner, group and mode, synced and renamed over `target` while `file`
+// keeps its lock. Where that cannot be done (the directory may not be
+// written, the owner or group cannot be given, the file has other hard
+// links) the file is rewritten in place instead (File::rewrite), so it
+// never ends up with another owner or without its links. Any other failure
+// to create the temporary (something else in its way) is reported. *error (may be
+// null): `temporary` when the temporary could not be written or synced,
+// `rename` when it could not replace the file, `in_place` when the in-place
+// rewrite failed; in each case the file is as it was (as far as a failed
+// in-place write allows).
+bool replace_locked_file(File& file, const std::string& target, std::string_view old_content,
+                         std::string_view data, const std::string& temp_name,
+                         ReplaceError* error = nullptr);
 
 }  // namespace platform

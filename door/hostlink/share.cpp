@@ -45,8 +45,12 @@ platform::File share_open(const std::string& path, const char* mode, int* handle
 
 }  // namespace
 
+// "rt": a file that is only read may be held read-only under a shared lock;
+// "r+b" and "r+t" are opened to be written, so write permission is needed.
 platform::File share_open_existing(const std::string& path, const char* mode, int* handle) {
-  return share_open(path, mode, handle, platform::Access::existing);
+  const bool writes = std::strchr(mode, '+') != nullptr;
+  return share_open(path, mode, handle,
+                    writes ? platform::Access::existing : platform::Access::read);
 }
 
 platform::File share_open_append(const std::string& path, const char* mode, int* handle) {

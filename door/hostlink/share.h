@@ -16,7 +16,9 @@
 // Modes: "rt", "r+b", "a+t", "ab", "wb": 'b' picks binary, otherwise text.
 // Returns a closed File on failure; *handle (when given) gets the descriptor
 // or -1. The handle serves bookkeeping only: close through share_close.
-//   share_open_existing: the file must exist.
+//   share_open_existing: the file must exist. "rt" reads a file that may
+//                        only be read under a shared lock; "r+" modes need
+//                        write permission (never silently read-only).
 //   share_open_append:   created when missing; every write goes to the end.
 //   share_open_create:   created when missing, emptied once the lock is held.
 platform::File share_open_existing(const std::string& path, const char* mode,

@@ -328,10 +328,10 @@ TEST(TavrcfgEndToEnd, MissingHostDirectoryAndRefusals) {
     EXPECT_FALSE(s.dir.exists("host/3RDPARTY.MNU"));
     std::filesystem::permissions(s.host, std::filesystem::perms::owner_all);
   }
-  // A menu "file" that cannot be read whole is never replaced: "Error!".
+  // A menu "file" that cannot be read is never replaced: Install says so.
   std::filesystem::create_directory(s.host + "3RDPARTY.MNU");
   s.write("host/3RDPARTY.MNU/keep", "x");
-  ASSERT_TRUE(r.send_then("i", "Error!"));
+  ASSERT_TRUE(r.send_then("i", "Can't read 3RDPARTY.MNU file!"));
   ASSERT_TRUE(r.back_to_menu());
   EXPECT_EQ(s.read("host/3RDPARTY.MNU/keep"), "x");
   EXPECT_EQ(t.raw().find("is now installed!", 0), std::string::npos);

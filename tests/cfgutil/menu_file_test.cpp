@@ -48,8 +48,13 @@ TEST(MenuText, EntryDetection) {
       {"empty", "", false},
       {"others only", kOthers, false},
       {"our entry", kOthers + kCommand + "\r\n" + kTitle, true},
-      {"lower case is not ours", "/opt/tavr/tavr.exe /N:*\r\n`$x\r\n", false},
-      {"another line naming TAVR.EXE counts", "C:\\X\\TAVR.EXE.BAK\r\n", true},
+      {"any letter case is ours", "/opt/tavr/tavr.exe /N:*\r\n`$x\r\n", true},
+      {"a DOS path is ours", "C:\\DOORS\\TAVR.EXE /N:*\r\n", true},
+      {"the bare name is ours", "  Tavr.Exe\r\n", true},
+      {"another program ending in the name", "/opt/x/XTAVR.EXE /N:*\r\n", false},
+      {"a backup copy", "C:\\X\\TAVR.EXE.BAK\r\n", false},
+      {"the name as another program's argument", "/pw/OCT.EXE /opt/tavr/TAVR.EXE\r\n", false},
+      {"the name in a title line", "`$TAVR.EXE fan club\r\n", false},
       {"after a Ctrl-Z nothing is read", "A\r\n\x1a" + kCommand + "\r\n", false},
   };
   for (const Case& c : cases) {
@@ -77,7 +82,10 @@ TEST(MenuText, RemovingTheEntry) {
        long_line + "`#L\r\n" + long_line},
       {"no final line end kept", entry + "A.EXE\r\n`#A", "A.EXE\r\n`#A"},
       {"lone LF and lone CR kept", "A.EXE\n`#A\rx\n" + entry, "A.EXE\n`#A\rx\n"},
-      {"lower case kept", "/t/tavr.exe /N:*\r\n`$G\r\n", "/t/tavr.exe /N:*\r\n`$G\r\n"},
+      {"lower case is the door's too", "/t/tavr.exe /N:*\r\n`$G\r\nB\r\n", "B\r\n"},
+      {"other modules naming the text kept with their titles",
+       "/x/XTAVR.EXE /N:*\r\n`#X\r\n/x/OCTAVR.EXE.BAK\r\n`#O\r\n" + entry,
+       "/x/XTAVR.EXE /N:*\r\n`#X\r\n/x/OCTAVR.EXE.BAK\r\n`#O\r\n"},
       {"Ctrl-Z and what follows kept", entry + "A\r\n\x1a" + "junk",
        "A\r\n\x1a"
        "junk"},
@@ -92,7 +100,7 @@ TEST(MenuText, PiecesOf509CharactersCountAsLines) {
   // The reader takes 509 characters at a time: "TAVR.EXE" in the second
   // piece of a long line drops that piece and the piece after it.
   std::string head(509, 'a');
-  std::string content = head + "TAVR.EXE\r\n`$T\r\nB\r\n";
+  std::string content = head + "/TAVR.EXE\r\n`$T\r\nB\r\n";
   EXPECT_TRUE(cfgutil::contains_entry(content));
   EXPECT_EQ(cfgutil::without_entry(content), head + "B\r\n");
 }
@@ -156,8 +164,10 @@ TEST(MenuFile, MenuThatCannotBeReadWholeIsLeftAlone) {
   TempDir host;
   std::filesystem::create_directory(host / "3RDPARTY.MNU");
   EXPECT_FALSE(cfgutil::find_entry(host.path()));
-  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::no_menu_file);
+  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::unreadable);
+  EXPECT_EQ(cfgutil::add_entry(host.path(), kDoor, true), cfgutil::AddResult::unreadable);
   EXPECT_FALSE(exists(host / "3RDPARTY.!!!"));
+  EXPECT_TRUE(std::filesystem::is_directory(host / "3RDPARTY.MNU"));
 }
 
 TEST(MenuFile, UnreadableMenuIsNotReplacedByAnAppend) {

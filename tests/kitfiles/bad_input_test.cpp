@@ -1,5 +1,9 @@
 // Drop files and configuration files that are empty, binary, truncated or
 // absurd: never a crash, never a field past its width.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "door/kit/files/dropinfo.h"
 #include "tests/kitfiles/kitfiles_env.h"
 
@@ -62,6 +66,20 @@ TEST_F(BadInputTest, EmptyOrTruncatedFilesAreNoDropFile) {
   for (const std::string name : {"DOOR.SYS", "DOOR32.SYS", "EXITINFO.BBS"}) {
     NodeConfig config;
     config.bbs_dir = write("n/" + name, name == "EXITINFO.BBS" ? binary_junk(270) : "");
+    DropInfo info;
+    EXPECT_FALSE(find_drop_file(config, 1, info)) << name;
+  }
+}
+
+// A drop file that is a device or a FIFO is no drop file, at once: /dev/zero
+// never ends (a reader spun a core on it), a FIFO waits for a writer.
+TEST_F(BadInputTest, DeviceOrFifoUnderADropNameIsNoDropFile) {
+  write("n/keep", "");
+  std::filesystem::create_symlink("/dev/zero", path("n/DOOR.SYS"));
+  ASSERT_EQ(mkfifo(path("n/DOOR32.SYS").c_str(), 0666), 0);
+  for (const std::string name : {"n/", "n/DOOR.SYS", "n/DOOR32.SYS"}) {
+    NodeConfig config;
+    config.bbs_dir = path(name);
     DropInfo info;
     EXPECT_FALSE(find_drop_file(config, 1, info)) << name;
   }

@@ -243,7 +243,7 @@ TEST(LockedOpen, ReadOnlyFileIsReadUnderASharedLockThatKeepsWritersOut) {
     close(done[1]);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     OpenStatus status;
-    File reader = File::open_locked(dir.file("INFO.2"), Access::existing, true, &status);
+    File reader = File::open_locked(dir.file("INFO.2"), Access::read, true, &status);
     std::string line;
     char verdict = (status == OpenStatus::ok && reader.read_line(line, 39) && line == "Rex\n");
     if (write(ready[1], &verdict, 1) != 1) _exit(3);

@@ -2,6 +2,8 @@
 // reaches the host game.
 #include "door/session/scenes.h"
 
+#include <sys/stat.h>
+
 #include <set>
 
 #include "door/hostlink/hostfiles.h"
@@ -81,6 +83,20 @@ TEST_F(ScenesTest, MealNamesFromTheMealFile) {
     std::filesystem::remove(path("MEAL.DAT"));
     if (!c.file.empty()) write_file("MEAL.DAT", c.file);
     for (int16_t n = 1; n <= 5; ++n) EXPECT_EQ(meal_name(n), c.names[n - 1]) << c.name << " " << n;
+  }
+}
+
+// A FIFO or a directory named MEAL.DAT is no meal file: the default names,
+// at once (a FIFO nobody writes held the node past every hang-up before).
+TEST_F(ScenesTest, MealFileThatIsNoPlainFileGivesTheDefaultNames) {
+  for (const bool fifo : {true, false}) {
+    std::filesystem::remove(path("MEAL.DAT"));
+    if (fifo) {
+      ASSERT_EQ(mkfifo(path("MEAL.DAT").c_str(), 0666), 0);
+    } else {
+      std::filesystem::create_directory(path("MEAL.DAT"));
+    }
+    EXPECT_EQ(meal_name(1), "Old Bone and Water") << (fifo ? "FIFO" : "directory");
   }
 }
 

@@ -1,0 +1,78 @@
+#include "cfgutil/held_file.h"
+
+#include "platform/clock.h"
+
+namespace cfgutil {
+
+namespace {
+
+// One locked open of `target`, waiting while another holds it; a file that
+// another save renamed away while we waited is given up for the new one.
+platform::File open_waiting(const std::string& target, platform::Access access) {
+  const int64_t start = platform::clock().monotonic_ms();
+  for (;;) {
+    platform::OpenStatus status = platform::OpenStatus::failed;
+    platform::File file = platform::File::open_locked(target, access, false, &status);
+    if (status == platform::OpenStatus::ok) {
+      if (file.still_named(target)) return file;
+      continue;
+    }
+    if (status != platform::OpenStatus::held) return platform::File();
+    if (platform::clock().monotonic_ms() - start >= kHoldWaitMs) return platform::File();
+    platform::clock().sleep_ms(kHoldRetryMs);
+  }
+}
+
+// The whole file as stored; false when a read error cut it short (only a
+// copy of the whole file may be rewritten, or the lines after the error
+// would be lost).
+bool read_all(platform::File& file, std::string& out) {
+  out.clear();
+  if (!file.seek(0, SEEK_SET)) return false;
+  char buf[4096];
+  for (size_t n; (n = file.read(buf, sizeof buf)) > 0;) out.append(buf, n);
+  return static_cast<int64_t>(out.size()) == file.size();
+}
+
+}  // namespace
+
+HeldFile hold_file(const std::string& path, bool create) {
+  HeldFile held;
+  if (!platform::writing_target(path, &held.target)) {
+    held.state = HeldFile::State::unreadable;
+    return held;
+  }
+  held.file = open_waiting(held.target, create ? platform::Access::update : platform::Access::read);
+  if (!held.file.is_open()) {
+    held.state =
+        platform::file_exists(held.target) ? HeldFile::State::unreadable : HeldFile::State::missing;
+    return held;
+  }
+  held.state = HeldFile::State::held;
+  if (!read_all(held.file, held.content)) {
+    held.file.close();
+    held.state = HeldFile::State::unreadable;
+  }
+  return held;
+}
+
+bool save_in_place(HeldFile& held, std::string_view data) {
+  return held.state == HeldFile::State::held && held.file.rewrite(held.content, data);
+}
+
+bool save_replacing(HeldFile& held, std::string_view data, const char* temp_name,
+                    platform::ReplaceError* error) {
+  if (held.state == HeldFile::State::missing) {
+    const size_t cut = held.target.rfind('/');
+    const std::string dir = cut == std::string::npos ? "" : held.target.substr(0, cut + 1);
+    return platform::replace_file_atomically(held.target, data, dir + temp_name, error);
+  }
+  if (held.state != HeldFile::State::held) {
+    if (error) *error = platform::ReplaceError::in_place;
+    return false;
+  }
+  return platform::replace_locked_file(held.file, held.target, held.content, data, temp_name,
+                                       error);
+}
+
+}  // namespace cfgutil
