@@ -6,8 +6,10 @@
 
 namespace platform {
 
-std::tm Clock::local_time() {
-  time_t t = static_cast<time_t>(wall_seconds());
+std::tm Clock::local_time() { return local_time_at(wall_seconds()); }
+
+std::tm local_time_at(int64_t seconds) {
+  time_t t = static_cast<time_t>(seconds);
   std::tm out{};
   localtime_r(&t, &out);
   return out;

@@ -22,6 +22,10 @@ class Clock {
   virtual std::tm local_time();
 };
 
+// The local broken-down time of `seconds` since the epoch (a file's
+// modification time, say), in the system's time zone.
+std::tm local_time_at(int64_t seconds);
+
 // The clock in force: the system clock unless a test installed another.
 Clock& clock();
 // Installs `c` (not owned); nullptr restores the system clock.

@@ -23,9 +23,7 @@ void append_piece(std::string& message, const std::string& piece) {
 // The caller's bones as the visit holds them (less meals paid) against what
 // the host game's file says now: the visit's change so far.
 std::string bones_code() {
-  const auto change = static_cast<int32_t>(static_cast<uint32_t>(session.bones_in_paw) -
-                                           static_cast<uint32_t>(info_long(7)));
-  return stat_code(2, change, 1);
+  return stat_code(2, held_to_32_bits(int64_t{session.bones_in_paw} - info_long(7)), 1);
 }
 
 void show_award(std::string message) {

@@ -10,18 +10,44 @@
 namespace {
 
 constexpr size_t kInfoWidth = 39;
+constexpr int16_t kKeptLines = 64;  // lines kept from the start-up read
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Line `number` of the open file, or "" when the file ends before it.
-std::string read_info_line(platform::File& file, int16_t number) {
-  std::string line;
-  for (int16_t n = 0; n < number; ++n) {
-    line.clear();
-    if (!file.read_line(line, kInfoWidth)) return std::string();
-    if (line.back() != '\n') file.skip_line();  // cut at 39: the rest is not a line
+// A line as the door uses it: up to its NUL, without the bytes a terminal
+// would act on (control characters and DEL: an escape sequence in a dog's
+// name would reach every caller through the news), line end and trailing
+// blanks removed. Backtick colour codes are text and stay.
+std::string clean_info_text(const std::string& line) {
+  std::string text;
+  for (const char c : line.substr(0, line.find('\0'))) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) text.push_back(c);
   }
-  return line.substr(0, line.find('\0'));  // a text ends at a NUL byte
+  trim_right(text);
+  return text;
+}
+
+// The next line of the open file; false at the end of the file.
+bool next_info_line(platform::File& file, std::string& line) {
+  line.clear();
+  if (!file.read_line(line, kInfoWidth)) return false;
+  if (line.back() != '\n') file.skip_line();  // cut at 39: the rest is not a line
+  return true;
+}
+
+// The player a text names, as the note file's name reads it: 16 bits.
+int16_t player_of(const std::string& text) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(text_to_long(text))));
+}
+
+// What stands in for line `number` when the file cannot be read now, or
+// names another player: the line as read at start-up, "0" before that.
+std::string start_value(int16_t number) {
+  const auto& kept = session.info_at_start;
+  if (kept.empty()) return "0";
+  if (number < 1 || static_cast<size_t>(number) > kept.size()) return std::string();
+  return kept[static_cast<size_t>(number - 1)];
 }
 
 }  // namespace
@@ -32,13 +58,43 @@ std::string info_path() {
   return path;
 }
 
+void info_keep_start_values() {
+  session.info_at_start.clear();
+  platform::File file = share_open_existing(info_path(), "rt");
+  if (!file.is_open()) return;
+  std::string line;
+  for (int16_t n = 0; n < kKeptLines && next_info_line(file, line); ++n) {
+    session.info_at_start.push_back(clean_info_text(line));
+  }
+  share_close(file);
+  if (session.info_at_start.empty()) session.info_at_start.push_back(std::string());
+  session.player_number = player_of(session.info_at_start[0]);
+}
+
 std::string info_text(int16_t line) {
   platform::File file = share_open_existing(info_path(), "rt");
-  if (!file.is_open()) return "0";
-  std::string text = read_info_line(file, line);
+  if (!file.is_open()) return start_value(line);
+  std::string text, first;
+  for (int16_t n = 1; n <= line; ++n) {
+    if (!next_info_line(file, text)) {
+      text.clear();
+      break;
+    }
+    if (n == 1) first = text;
+  }
   share_close(file);
-  trim_right(text);
-  return text;
+  // The host game rewrote the file for the node's next caller: not ours.
+  if (!session.info_at_start.empty() &&
+      player_of(clean_info_text(first)) != session.player_number) {
+    return start_value(line);
+  }
+  return line < 1 ? std::string() : clean_info_text(text);
+}
+
+int32_t held_to_32_bits(int64_t value) {
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
 }
 
 int32_t text_to_long(const std::string& text) {
@@ -64,6 +120,6 @@ int16_t info_int(int16_t line) {
 }
 
 int32_t level_price(int16_t factor) {
-  const uint32_t product = static_cast<uint32_t>(info_long(2)) * static_cast<uint32_t>(factor);
-  return static_cast<int32_t>(product);
+  const int64_t product = int64_t{info_long(2)} * factor;
+  return product < 0 ? 0 : held_to_32_bits(product);
 }

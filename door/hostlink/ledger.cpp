@@ -2,6 +2,10 @@
 // visited today, no header. Every record belongs to the day in record 1; the
 // first visit of a new day empties the file.
 //
+// Record 1 keeps only the day of the month; the file's modification time
+// tells the month and year. A ledger last written on an earlier date is
+// another day's, even on the same day of a later month.
+//
 // The whole check runs under one exclusive open: read record 1, search,
 // then count or append, and only then let go. Two nodes checking at the same
 // moment therefore see each other's counts.
@@ -18,6 +22,18 @@ using Bytes = std::array<unsigned char, TURN_RECORD_SIZE>;
 constexpr int64_t kRecord = static_cast<int64_t>(TURN_RECORD_SIZE);
 
 int16_t today() { return static_cast<int16_t>(platform::clock().local_time().tm_mday); }
+
+// True when the ledger was last written on a date before today's (local
+// time). A ledger whose time cannot be read is judged by its day alone.
+bool written_before_today(platform::File& ledger) {
+  int64_t written = 0;
+  if (!ledger.modified_time(&written)) return false;
+  const std::tm then = platform::local_time_at(written);
+  const std::tm now = platform::clock().local_time();
+  if (then.tm_year != now.tm_year) return then.tm_year < now.tm_year;
+  if (then.tm_mon != now.tm_mon) return then.tm_mon < now.tm_mon;
+  return then.tm_mday < now.tm_mday;
+}
 
 bool read_record(platform::File& ledger, Bytes& bytes) {
   return ledger.read(bytes.data(), bytes.size()) == bytes.size();
@@ -79,7 +95,7 @@ int16_t check_turns() {
 
   Bytes first{};
   if (!ledger.seek(0, SEEK_SET) || !read_record(ledger, first) ||
-      decode_turn_record(first.data()).day != caller.day) {
+      decode_turn_record(first.data()).day != caller.day || written_before_today(ledger)) {
     start_new_day(ledger, caller_bytes);
     return 0;
   }

@@ -54,7 +54,9 @@ NoteRecord decode_note_record(const unsigned char* bytes) {
 }
 
 std::string note_path() {
-  const auto player = static_cast<int16_t>(static_cast<uint16_t>(info_long(1)));
+  const auto player = session.info_at_start.empty()
+                          ? static_cast<int16_t>(static_cast<uint16_t>(info_long(1)))
+                          : session.player_number;
   std::string path = session.host_directory + "NOTE." + std::to_string(player);
   trim_right(path);
   return path;
@@ -85,8 +87,9 @@ void note_write(const std::string& heading, const std::string& text, const std::
   const int64_t size = file.size();
   const int64_t at = size - size % static_cast<int64_t>(NOTE_RECORD_SIZE);
   const auto bytes = encode_note_record(record);
-  if (size >= 0 && file.seek(at, SEEK_SET)) {
-    file.write(bytes.data(), bytes.size());  // in one piece under the lock
-  }
+  // In one piece under the lock; a failed or short write is cut back.
+  const bool written =
+      size >= 0 && file.seek(at, SEEK_SET) && file.write(bytes.data(), bytes.size());
   share_close(file);
+  if (!written) door_printf("Can't open file: %s.", path.c_str());
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SessionState {
   std::string program_directory;  // ends in '/'; holds TAVR.CFG, TAVR.DAT, MEAL.DAT
@@ -14,6 +15,11 @@ struct SessionState {
   std::string host_directory;  // prefix of the host game's files; ends in '/'
   int16_t turns_per_day = 1;
   int16_t news_enabled = 1;
+
+  // INFO.<node> as read at start-up (cleaned lines from line 1; empty before
+  // the read) and the player number of its line 1, kept for the visit.
+  std::vector<std::string> info_at_start;
+  int16_t player_number = 0;
 
   int32_t bones_in_paw = 0;  // INFO line 7 as read at start-up, less meals paid
   int16_t talk_count = 0;

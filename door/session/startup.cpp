@@ -114,6 +114,7 @@ int door_main(int argc, char** argv) {
   session.ledger_path = session.program_directory + "TAVR.DAT";
   trim_right(session.ledger_path);
 
+  info_keep_start_values();  // the visit's player, and the values that stand in later
   const std::string line5 = info_text(5).substr(0, kUserNameWidth);
   if (line5 == "1") {
     console_print(error_text());

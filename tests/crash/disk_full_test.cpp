@@ -138,7 +138,9 @@ void run_limit_case(const LimitCase& c) {
   plan.wrapper = {TAVR_FSIZE_LIMIT, std::to_string(limit)};
   const soak::Visit v = soak::run_visit(game, caller, plan);
   EXPECT_EQ(v.outcome, soak::Outcome::full) << v.why << "\n" << v.output;
-  EXPECT_FALSE(v.note_message);  // the note file opened; only the write failed
+  // The note file opened but its write failed: the caller is told the note
+  // did not arrive; a full news file or ledger is not the caller's business.
+  EXPECT_EQ(v.note_message, c.file == Cut::note);
 
   const Files after = read_files(game);
   expect_whole(after);
@@ -260,7 +262,9 @@ void run_full_tmpfs(bool note_file) {
   EXPECT_EQ(after.news, before.news);
   EXPECT_EQ(after.notes, before.notes);
   const std::string message = "Can't open file: " + game.host_dir() + "NOTE.100.";
-  EXPECT_EQ(v.output.find(message) != std::string::npos, !note_file) << v.output;
+  // Whether the file could not be created or its write found no room, the
+  // caller is told.
+  EXPECT_NE(v.output.find(message), std::string::npos) << v.output;
 }
 
 TEST(DiskFull, FullTmpfsLeavesNoTornRecord) {

@@ -1,8 +1,12 @@
 // Statistic-change codes, awards, notes and news entries.
 #include "door/hostlink/award.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "door/hostlink/hostfiles.h"
 #include "door/hostlink/state.h"
+#include "platform/file.h"
 #include "tests/hostlink/fixture.h"
 
 namespace {
@@ -150,16 +154,78 @@ TEST_F(AwardTest, NewsEntryGoesAtTheEndOfTheText) {
   }
 }
 
-TEST_F(AwardTest, UnreadableInfoGivesNameZeroAndWholeBones) {
+TEST_F(AwardTest, UnreadableInfoBeforeStartUpGivesNameZeroAndWholeBones) {
   std::filesystem::remove(dir / "INFO.2");
   line.input = "x";
   award(2, 300, 1, "`# found");
-  // The player number reads as 0 too: the note goes to NOTE.0.
+  // Without a start-up read the player number reads as 0 too: NOTE.0.
   const std::string bytes = read_file("NOTE.0");
   ASSERT_EQ(bytes.size(), NOTE_RECORD_SIZE);
   const NoteRecord n = decode_note_record(reinterpret_cast<const unsigned char*>(bytes.data()));
   EXPECT_EQ(note_field_text(n.text), "`90`# found `@300`% bones!  `n");
   EXPECT_EQ(note_field_text(n.bones_code), "`G12000");
+}
+
+// The player file changes under the visit: the notes stay the visit's
+// player's, with the start-up values where the file fails them.
+TEST_F(AwardTest, VisitsPlayerStaysWhateverHappensToTheInfoFile) {
+  struct Case {
+    const char* what;
+    std::string info;  // "-": deleted; "held": locked past the wait
+  } cases[] = {
+      {"deleted", "-"},
+      {"rewritten for the node's next caller", "40\r\n9\r\n0\r\nFido\r\nfido\r\n1\r\n500\r\n"},
+      {"held by another past the wait", "held"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "NOTE.12");
+    write_file("INFO.2", "12\r\n3\r\n0\r\nRex\r\nrex\r\n1\r\n12000\r\n");
+    info_keep_start_values();
+    EXPECT_EQ(session.player_number, 12);
+    platform::File holder;
+    if (c.info == "-") {
+      std::filesystem::remove(dir / "INFO.2");
+    } else if (c.info == "held") {
+      holder =
+          platform::File::open_locked(path("INFO.2"), platform::Access::existing, true, nullptr);
+      ASSERT_TRUE(holder.is_open());
+    } else {
+      write_file("INFO.2", c.info);
+    }
+    line.input = "x";
+    award(2, 300, 1, "`# found");
+    EXPECT_EQ(note_path(), path("NOTE.12"));
+    EXPECT_FALSE(exists("NOTE.0"));
+    EXPECT_FALSE(exists("NOTE.40"));
+    const NoteRecord n = note(1);
+    EXPECT_EQ(note_field_text(n.text), "`9Rex`# found `@300`% bones!  `n");
+    EXPECT_EQ(note_field_text(n.bones_code), "`G0");  // not the whole purse
+    EXPECT_EQ(level_price(250), 750);                 // the start-up level
+  }
+}
+
+TEST_F(AwardTest, NoteFileThatCannotBeWrittenIsReported) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  write_file("NOTE.12", "");
+  std::filesystem::permissions(dir / "NOTE.12", std::filesystem::perms(0444));
+  std::filesystem::permissions(dir, std::filesystem::perms(0777));
+  start_kit();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As an ordinary user the read-only note file may be opened for reading
+    // only; the award must not vanish unseen.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    line.input = "x";
+    award(2, 300, 1, "`# found");
+    const std::string seen = screen();
+    _exit(seen.find("Can't open file: " + path("NOTE.12") + ".") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file("NOTE.12"), "");
 }
 
 }  // namespace

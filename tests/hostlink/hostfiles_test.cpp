@@ -1,7 +1,11 @@
 // INFO.<node> reading and NOTE.<player> records.
 #include "door/hostlink/hostfiles.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <functional>
 
 #include "door/hostlink/state.h"
 #include "tests/hostlink/fixture.h"
@@ -59,6 +63,25 @@ TEST_F(HostFilesTest, BinaryGarbageReadsAsTextsUpToTheirNul) {
   EXPECT_EQ(info_text(3), "");  // Ctrl-Z ends a text file
 }
 
+TEST_F(HostFilesTest, ControlBytesNeverLeaveTheFileButColourCodesDo) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string stored, text;
+  } cases[] = {
+      {"`4Rex\x1B[2J\x1B]0;owned\x07", "`4Rex[2J]0;owned"},    // screen clear, title change
+      {"\x1B]52;c;ZWNobw==\x07`%Rex", "]52;c;ZWNobw==`%Rex"},  // a clipboard write
+      {"R\te\x7Fx\x08", "Rex"},                                // tab, DEL, backspace
+      {"\x9B"
+       "2J",
+       "\x9B"
+       "2J"},  // high bytes are code page text
+  };
+  for (const auto& c : cases) {
+    write_file("INFO.3", "12\r\n3\r\n0\r\n" + c.stored + "\r\n");
+    EXPECT_EQ(info_text(4), c.text);
+  }
+}
+
 TEST_F(HostFilesTest, EveryCallRereadsTheFile) {
   write_file("INFO.3", "1\r\n2\r\n");
   EXPECT_EQ(info_long(2), 2);
@@ -92,9 +115,27 @@ TEST(TextToLongTest, ReadsAsStrtolDoes) {
 
 TEST_F(HostFilesTest, NumbersKeepTheirWidths) {
   write_file("INFO.3", "70000\r\n9000000\r\n");
-  EXPECT_EQ(info_int(1), 4464);                          // low 16 bits
-  EXPECT_EQ(level_price(250), 2250000000 - 4294967296);  // 32-bit product, wrapped
-  EXPECT_EQ(note_path(), path("NOTE.4464"));             // the player number as a 16-bit decimal
+  EXPECT_EQ(info_int(1), 4464);               // low 16 bits
+  EXPECT_EQ(note_path(), path("NOTE.4464"));  // the player number as a 16-bit decimal
+}
+
+TEST_F(HostFilesTest, PricesNeverWrapOrGoNegative) {
+  struct Case {
+    const char* level;
+    int16_t factor;
+    int32_t price;
+  } cases[] = {
+      {"3", 250, 750},
+      {"8589934", 250, 2147483500},      // just below the 32-bit limit
+      {"9000000", 250, 2147483647},      // 2,250,000,000: held at the limit
+      {"10000000", 1250, 2147483647},    // wrapped to about -1.8 billion before
+      {"99999999999", 250, 2147483647},  // the level itself held at the limit
+      {"-10000000", 250, 0},             // a negative level pays nothing back
+  };
+  for (const auto& c : cases) {
+    write_file("INFO.3", std::string("1\r\n") + c.level + "\r\n");
+    EXPECT_EQ(level_price(c.factor), c.price) << c.level << " x " << c.factor;
+  }
 }
 
 TEST_F(HostFilesTest, NoteRecordFieldByField) {
@@ -142,6 +183,33 @@ TEST_F(HostFilesTest, NoteFileThatCannotBeOpenedTellsTheCaller) {
   std::filesystem::create_directory(dir / "NOTE.12");  // in the way: cannot be opened
   note_write("h", "t", "`W1", "`G0", "0");
   EXPECT_EQ(screen(), "Can't open file: " + path("NOTE.12") + ".");
+}
+
+TEST_F(HostFilesTest, NoteFileThatIsNoPlainFileOfTheGameIsNeverWritten) {
+  write_file("SYSTEM", "system file");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a FIFO (an open would wait for a writer)",
+       [&] { ASSERT_EQ(mkfifo(path("NOTE.12").c_str(), 0666), 0); }},
+      {"a link another user planted, followed as root",
+       [&] {
+         std::filesystem::create_symlink(path("SYSTEM"), path("NOTE.12"));
+         ASSERT_EQ(lchown(path("NOTE.12").c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what).find("root") != std::string::npos && geteuid() != 0) continue;
+    start_kit();
+    std::filesystem::remove(dir / "NOTE.12");
+    write_file("INFO.3", "12\r\n");
+    c.plant();
+    note_write("h", "t", "`W1", "`G0", "0");
+    EXPECT_EQ(screen(), "Can't open file: " + path("NOTE.12") + ".");
+    EXPECT_EQ(read_file("SYSTEM"), "system file");
+  }
 }
 
 }  // namespace

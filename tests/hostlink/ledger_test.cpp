@@ -1,5 +1,9 @@
 // The daily visit ledger TAVR.DAT and the shared opens under it.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "door/hostlink/share.h"
@@ -122,6 +126,36 @@ TEST_F(LedgerTest, CountsVisitsPerDay) {
     session.turns_per_day = c.turns_per_day;
     for (const auto& [name, result] : c.visits) EXPECT_EQ(visit(name), result) << name;
     EXPECT_EQ(read_file("TAVR.DAT"), c.after);
+  }
+}
+
+// The record keeps only the day of the month; the file's time tells the
+// month. The fake clock stands on 22 December 2026.
+TEST_F(LedgerTest, LedgerWrittenOnAnEarlierDateIsAnotherDays) {
+  struct Case {
+    const char* what;
+    int year, month, hour;  // local time of the ledger's last write, on a 22nd
+    int16_t result;
+  } cases[] = {
+      {"the 22nd of last month: a new day", 2026, 11, 12, 0},
+      {"the 22nd a year before: a new day", 2025, 12, 12, 0},
+      {"earlier today: the day's count stands", 2026, 12, 9, 1},
+  };
+  session.turns_per_day = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("TAVR.DAT", record("Rex", 22, 1));
+    std::tm written{};
+    written.tm_year = c.year - 1900;
+    written.tm_mon = c.month - 1;
+    written.tm_mday = 22;
+    written.tm_hour = c.hour;
+    written.tm_isdst = -1;
+    const time_t when = std::mktime(&written);
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path("TAVR.DAT").c_str(), times, 0), 0);
+    EXPECT_EQ(visit("Rex"), c.result);
+    EXPECT_EQ(read_file("TAVR.DAT"), record("Rex", 22, 1));
   }
 }
 
