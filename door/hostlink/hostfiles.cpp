@@ -119,7 +119,9 @@ int16_t info_int(int16_t line) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(info_long(line))));
 }
 
+int32_t level_times(int32_t factor) { return held_to_32_bits(int64_t{info_long(2)} * factor); }
+
 int32_t level_price(int16_t factor) {
-  const int64_t product = int64_t{info_long(2)} * factor;
-  return product < 0 ? 0 : held_to_32_bits(product);
+  const int32_t price = level_times(factor);
+  return price < 0 ? 0 : price;
 }

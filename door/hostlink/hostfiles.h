@@ -27,8 +27,11 @@ std::string info_text(int16_t line);
 // the first other character; no digits gives 0. info_int keeps 16 bits.
 int16_t info_int(int16_t line);
 int32_t info_long(int16_t line);
-// info_long(2) times factor, worked out in 64 bits and held to 0 up to the
-// largest 32-bit value: no level gives a negative price.
+// info_long(2) (the level, read in full) times `factor`, worked out in 64
+// bits and held to the 32-bit range: a reward that grows with the level.
+int32_t level_times(int32_t factor);
+// level_times(factor) held to 0 up to the largest 32-bit value: no level
+// gives a negative price.
 int32_t level_price(int16_t factor);
 // `value` held to the 32-bit range.
 int32_t held_to_32_bits(int64_t value);

@@ -81,14 +81,13 @@ void order_food() {
     return;
   }
   const int32_t k = random_pick(3);
-  const int32_t level = info_int(2);
   for (;;) {
     draw_menu();
     const int key = menu_key(door_get_key(true));
     if (const Meal* meal = meal_for_key(key)) {
       const char letter[2] = {static_cast<char>(key), '\0'};
       print_para(letter);
-      const int32_t amount = (meal == &kMeals[kExperienceMeal]) ? k * level : 1;
+      const int32_t amount = (meal == &kMeals[kExperienceMeal]) ? level_times(k) : 1;
       buy_meal(level_price(meal->factor), meal->kind, amount);
       return;
     }

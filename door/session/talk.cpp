@@ -36,8 +36,7 @@ void worthy() {
     return;
   }
   const int32_t k = random_pick(3);
-  const int32_t level = info_int(2);
-  award(kKindBones, k * level * 100, 1, kFoundVerb);  // 32 bits: no wrap at high levels
+  award(kKindBones, level_times(k * 100), 1, kFoundVerb);  // wide: no wrap at high levels
 }
 
 void unworthy() {
@@ -65,7 +64,6 @@ void talk_to_barkeeper() {
 
 void flea_change(bool gain) {
   const char* verb = gain ? kAcquiredVerb : kLostVerb;
-  const int32_t level = info_int(2);
   const int32_t k = random_pick(3);
-  award(kKindFleas, k * level, gain ? 1 : 0, verb);
+  award(kKindFleas, level_times(k), gain ? 1 : 0, verb);
 }

@@ -1,12 +1,12 @@
 // Statistic-change codes, awards, notes and news entries.
 #include "door/hostlink/award.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "door/hostlink/hostfiles.h"
 #include "door/hostlink/state.h"
 #include "platform/file.h"
+#include "tests/harness/other_user.h"
 #include "tests/hostlink/fixture.h"
 
 namespace {
@@ -211,20 +211,13 @@ TEST_F(AwardTest, NoteFileThatCannotBeWrittenIsReported) {
   std::filesystem::permissions(dir / "NOTE.12", std::filesystem::perms(0444));
   std::filesystem::permissions(dir, std::filesystem::perms(0777));
   start_kit();
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // As an ordinary user the read-only note file may be opened for reading
-    // only; the award must not vanish unseen.
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  // As an ordinary user the read-only note file may be opened for reading
+  // only; the award must not vanish unseen.
+  EXPECT_TRUE(harness::as_nobody([&] {
     line.input = "x";
     award(2, 300, 1, "`# found");
-    const std::string seen = screen();
-    _exit(seen.find("Can't open file: " + path("NOTE.12") + ".") != std::string::npos ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return screen().find("Can't open file: " + path("NOTE.12") + ".") != std::string::npos;
+  }));
   EXPECT_EQ(read_file("NOTE.12"), "");
 }
 

@@ -5,16 +5,14 @@
 // child (the tests themselves usually run as root); they are skipped when
 // the test cannot change its user.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "platform/file.h"
+#include "tests/harness/other_user.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -23,22 +21,9 @@ using platform::Access;
 using platform::File;
 using platform::OpenStatus;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
-// Runs `body` as nobody in a child; its result, or false when the child
-// could not change user or died.
-bool as_nobody(const std::function<bool()>& body) {
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(2);
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using harness::as_nobody;
+using harness::kNobody;
+using harness::kNogroup;
 
 struct stat stat_of(const std::string& path) {
   struct stat st {};

@@ -225,6 +225,14 @@ TEST_F(TalkTest, BonesAtHighLevelsFormedIn32Bits) {
   for (const auto& code : seen) EXPECT_TRUE(allowed.count(code)) << code;
 }
 
+TEST_F(TalkTest, RewardsAtHugeLevelsAreHeldTo32Bits) {
+  // 10,000,000: read in 16 bits it was -27,008, a negative reward.
+  const auto seen = talk_codes(10000000, 0);
+  const std::set<std::string> allowed = {"`G1000000000", "`G2000000000", "`G2147483647",
+                                         "`}10000000",   "`}20000000",   "`}30000000"};
+  for (const auto& code : seen) EXPECT_TRUE(allowed.count(code)) << code;
+}
+
 TEST_F(ScenesTest, SecondTalkShowsOnlyThePushLuckBox) {
   write_info(3, 12000);
   session.bones_in_paw = 12000;
