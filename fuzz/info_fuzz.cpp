@@ -4,7 +4,8 @@
 // long first line put before them (3900 to 4155 characters, so the end of
 // the file layer's 4 KB read buffer falls among the lines that follow). Each line must read as a
 // DOS text stream gives it: CR LF or LF ends a line, Ctrl-Z ends the file, a line is cut at 39
-// characters and the rest of it skipped, the text ends at a NUL.
+// characters and the rest of it skipped, the text ends at a NUL and loses
+// its control bytes.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,17 @@ namespace {
 
 constexpr size_t kWidth = 39;
 
-// The texts of the file's lines: cut at 39, ended at a NUL, trimmed.
+// The texts of the file's lines: cut at 39, ended at a NUL, without control
+// bytes (below 32, and 127), trimmed.
 std::vector<std::string> expected_lines(std::string_view bytes) {
   std::vector<std::string> lines = fuzz::dos_text_lines(bytes, kWidth);
   for (std::string& line : lines) {
-    line = line.substr(0, line.find('\0'));
-    trim_right(line);
+    std::string text;
+    for (const char c : line.substr(0, line.find('\0'))) {
+      if (static_cast<unsigned char>(c) >= 32 && c != 127) text.push_back(c);
+    }
+    trim_right(text);
+    line = text;
   }
   return lines;
 }
