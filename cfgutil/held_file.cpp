@@ -38,7 +38,7 @@ bool read_all(platform::File& file, std::string& out) {
 
 HeldFile hold_file(const std::string& path, bool create) {
   HeldFile held;
-  if (!platform::writing_target(path, &held.target)) {
+  if (!platform::resolve_links(path, &held.target)) {
     held.state = HeldFile::State::unreadable;
     return held;
   }

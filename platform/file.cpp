@@ -143,16 +143,13 @@ bool may_follow(const std::string& link, const struct stat& st) {
 // Opens `name` as a regular file and nothing else. O_NONBLOCK makes the open
 // of a FIFO or a device return at once instead of waiting for a partner (or,
 // for a FIFO opened for writing, fail), and fstat then refuses it; a
-// directory is refused the same way. A name that may be written is first
-// resolved by writing_target() and opened with O_NOFOLLOW, so a link put in
+// directory is refused the same way. The name is first resolved by
+// resolve_links() and the result opened with O_NOFOLLOW, so a link put in
 // its place after the check is not followed. Returns the descriptor or -1.
-int open_regular(const std::string& name, int flags, bool writing) {
-  std::string target = name;
-  if (writing) {
-    if (!writing_target(name, &target)) return -1;
-    flags |= O_NOFOLLOW;
-  }
-  int fd = ::open(target.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+int open_regular(const std::string& name, int flags) {
+  std::string target;
+  if (!resolve_links(name, &target)) return -1;
+  int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -194,7 +191,7 @@ File File::open(const std::string& path, const char* mode) {
   // same file, for writing as well as for reading. A new file gets the
   // name as given.
   std::string name = resolve_case(path);
-  int fd = open_regular(name, m.flags, (m.flags & O_ACCMODE) != O_RDONLY);
+  int fd = open_regular(name, m.flags);
   if (fd < 0) return File();
   if (m.truncate && ftruncate(fd, 0) != 0) {
     ::close(fd);
@@ -213,13 +210,13 @@ File File::open_locked(const std::string& path, Access access, bool text, OpenSt
   if (!reading && access != Access::existing) flags |= O_CREAT;
   if (access == Access::append) flags |= O_APPEND;
   short lock = F_WRLCK;
-  int fd = open_regular(name, flags, !reading);
+  int fd = open_regular(name, flags);
   if (fd < 0 && reading && (errno == EACCES || errno == EROFS)) {
     // A write lock needs a descriptor open for writing; a file we may only
     // read is held under a shared lock, which still keeps writers out. A
     // file that is to be written never falls back to this: its writes
     // would fail unseen.
-    fd = open_regular(name, O_RDONLY, false);
+    fd = open_regular(name, O_RDONLY);
     lock = F_RDLCK;
   }
   if (fd < 0) return File();  // an error of the open itself is never retried
@@ -459,7 +456,7 @@ bool modified_time(const std::string& path, int64_t* seconds) {
   return true;
 }
 
-bool writing_target(const std::string& path, std::string* target) {
+bool resolve_links(const std::string& path, std::string* target) {
   std::string name = resolve_case(path);
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
@@ -610,7 +607,7 @@ bool replace_locked_file(File& file, const std::string& target, std::string_view
 
 bool remove_leftover_temporary(const std::string& path, const std::string& temp_name) {
   std::string target;
-  if (!writing_target(path, &target)) return false;
+  if (!resolve_links(path, &target)) return false;
   const std::string temp = directory_of(target) + temp_name;
   if (temp == target) return false;
   OpenStatus status = OpenStatus::failed;

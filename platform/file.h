@@ -38,8 +38,7 @@ enum class OpenStatus {
 // Every open takes regular files only: a FIFO, a device or a directory under
 // the name fails like a missing file, at once (FIFOs and devices are opened
 // without waiting, then refused), so no read ever waits on another program.
-// An open that may write follows symbolic links by the rule of
-// writing_target() below.
+// Symbolic links are followed by the rule of resolve_links() below.
 class File {
  public:
   File() = default;
@@ -150,14 +149,15 @@ bool modified_time(const std::string& path, int64_t* seconds);
 // its last component without regard to case; else `path` itself.
 std::string resolve_case(const std::string& path);
 
-// The name a write to `path` finally reaches: the case lookup of
+// The name an open of `path` finally reaches: the case lookup of
 // resolve_case(), then symbolic links followed one by one (a relative link
 // from its own directory). With root rights a link is followed only when it
 // belongs to root or to the owner of the directory holding it (the kernel's
 // protected-symlink rule, applied to every directory), so a link planted by
-// another user never leads a write to a file of the system. False when a
-// link is refused or the chain is too long.
-bool writing_target(const std::string& path, std::string* target);
+// another user never leads a write to a file of the system, nor a read of
+// one to a caller's screen. False when a link is refused or the chain is
+// too long.
+bool resolve_links(const std::string& path, std::string* target);
 
 // Removes `temp_name` beside the file `path` finally names (the temporary of
 // an earlier run that was killed), unless another process holds the file's
@@ -191,7 +191,7 @@ bool replace_file_atomically(const std::string& path, std::string_view data,
                              const std::string& temp_path, ReplaceError* error = nullptr);
 
 // Saves `data` as the whole of the file open (and locked, read/write or
-// read-only) in `file`, whose name is `target` (from writing_target()) and
+// read-only) in `file`, whose name is `target` (from resolve_links()) and
 // which now holds `old_content`. The new file is written to `temp_name`
 // beside `target` (a leftover there is removed first), given the old one's
 // owner, group and mode, synced and renamed over `target` while `file`

@@ -81,7 +81,7 @@ TEST(Rights, FileToBeWrittenNeverFallsBackToReadOnly) {
   EXPECT_EQ(dir.get("NOTE.12"), "old");
 }
 
-TEST(Rights, RootWritesNoLinkPlantedByAnotherUser) {
+TEST(Rights, RootFollowsNoLinkPlantedByAnotherUser) {
   REQUIRE_ROOT();
   TempDir dir;
   dir.put("SYSTEM", "system file");
@@ -98,18 +98,20 @@ TEST(Rights, RootWritesNoLinkPlantedByAnotherUser) {
   ASSERT_EQ(lchown(dir.file("sub/NOTE.7").c_str(), kNobody, kNogroup), 0);
 
   std::string target;
-  EXPECT_FALSE(platform::writing_target(dir.file("NOTE.5"), &target));
+  EXPECT_FALSE(platform::resolve_links(dir.file("NOTE.5"), &target));
   for (Access a : {Access::existing, Access::update, Access::append, Access::create}) {
     EXPECT_FALSE(File::open_locked(dir.file("NOTE.5"), a, false, nullptr).is_open());
   }
   EXPECT_FALSE(File::open(dir.file("NOTE.5"), "ab").is_open());
   EXPECT_FALSE(File::open(dir.file("note.5"), "w").is_open()) << "found by its case as well";
   EXPECT_EQ(dir.get("SYSTEM"), "system file");
-  EXPECT_TRUE(File::open(dir.file("NOTE.5"), "rb").is_open()) << "reading is harmless";
+  // Nor is it read: its target's text would reach a caller's screen.
+  EXPECT_FALSE(File::open(dir.file("NOTE.5"), "rb").is_open());
+  EXPECT_FALSE(File::open_locked(dir.file("NOTE.5"), Access::read, false, nullptr).is_open());
 
-  ASSERT_TRUE(platform::writing_target(dir.file("NOTE.6"), &target));
+  ASSERT_TRUE(platform::resolve_links(dir.file("NOTE.6"), &target));
   EXPECT_EQ(target, dir.file("OWN"));
-  ASSERT_TRUE(platform::writing_target(dir.file("sub/NOTE.7"), &target));
+  ASSERT_TRUE(platform::resolve_links(dir.file("sub/NOTE.7"), &target));
   EXPECT_EQ(target, dir.file("OWN"));
   File own = File::open(dir.file("sub/NOTE.7"), "ab");
   ASSERT_TRUE(own.is_open());
@@ -148,7 +150,7 @@ TEST(Rewrite, InPlaceKeepsTheFileItsLinksAndItsPrefix) {
 bool save(const TempDir& dir, const std::string& name, const std::string& data,
           platform::ReplaceError* error = nullptr) {
   std::string target;
-  if (!platform::writing_target(dir.file(name), &target)) return false;
+  if (!platform::resolve_links(dir.file(name), &target)) return false;
   File f = File::open_locked(target, Access::read, false, nullptr);
   return f.is_open() && platform::replace_locked_file(f, target, "old", data, "TEMP.!!!", error);
 }
