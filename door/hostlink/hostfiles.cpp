@@ -1,6 +1,7 @@
 // Reading the host game's INFO.<node>, a value per line.
 #include "door/hostlink/hostfiles.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "door/hostlink/output.h"
@@ -119,7 +120,12 @@ int16_t info_int(int16_t line) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(info_long(line))));
 }
 
-int32_t level_times(int32_t factor) { return held_to_32_bits(int64_t{info_long(2)} * factor); }
+// Held one short of the lowest 32-bit value as well, so that a loss (the
+// amount negated) never wraps.
+int32_t level_times(int32_t factor) {
+  const int64_t product = int64_t{info_long(2)} * factor;
+  return held_to_32_bits(std::max<int64_t>(product, -std::numeric_limits<int32_t>::max()));
+}
 
 int32_t level_price(int16_t factor) {
   const int32_t price = level_times(factor);

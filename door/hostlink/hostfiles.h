@@ -28,7 +28,8 @@ std::string info_text(int16_t line);
 int16_t info_int(int16_t line);
 int32_t info_long(int16_t line);
 // info_long(2) (the level, read in full) times `factor`, worked out in 64
-// bits and held to the 32-bit range: a reward that grows with the level.
+// bits and held to -2147483647 up to 2147483647 (so its negation fits too):
+// a reward that grows with the level.
 int32_t level_times(int32_t factor);
 // level_times(factor) held to 0 up to the largest 32-bit value: no level
 // gives a negative price.

@@ -136,6 +136,12 @@ TEST_F(HostFilesTest, PricesNeverWrapOrGoNegative) {
     write_file("INFO.3", std::string("1\r\n") + c.level + "\r\n");
     EXPECT_EQ(level_price(c.factor), c.price) << c.level << " x " << c.factor;
   }
+  // Rewards keep their sign, and a loss of the lowest one still negates.
+  write_file("INFO.3", "1\r\n-2147483648\r\n");
+  EXPECT_EQ(level_times(3), -2147483647);
+  write_file("INFO.3", "1\r\n10000000\r\n");
+  EXPECT_EQ(level_times(300), 2147483647);
+  EXPECT_EQ(level_times(3), 30000000);
 }
 
 TEST_F(HostFilesTest, NoteRecordFieldByField) {
