@@ -20,8 +20,11 @@ void back_to_menu(platform::Console& con) {
 void installed(Utility& u) {
   platform::Console& con = u.console;
   con.write(line_ends(1) + with_value("%s is now installed!", kTitle) + line_ends(2));
-  if (ask_yes_no(con, "Would you like to announce it in the Daily Herald [Y\\n]?: ")) {
-    announce_launch(u.settings.host_directory);
+  if (ask_yes_no(con, "Would you like to announce it in the Daily Herald [Y\\n]?: ") &&
+      !announce_launch(u.settings.host_directory)) {
+    // A news file that is there but cannot be written is never dropped
+    // unseen (nor replaced).
+    con.write(line_ends(2) + "Can't write PWL.NWS file! Nothing was announced." + line_ends(1));
   }
   back_to_menu(con);
 }

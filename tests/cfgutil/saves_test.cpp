@@ -175,17 +175,23 @@ TEST(Saves, LeftoverTemporariesGoAtTheNextStart) {
   EXPECT_EQ(read_file(dir / "host/3RDPARTY.MNU"), kOthers);
 }
 
-// Install with a menu file it may not read: reported, nothing replaced (it
-// was taken for a missing file and, on Yes, replaced by the door's entry).
-TEST(Saves, InstallWithAnUnreadableMenuChangesNothing) {
-  REQUIRE_ROOT();
-  TempDir dir;
+// door/ with the programs and TAVR.CFG, host/ with PWL.EXE, both (and
+// `dir`) open to every user.
+void board_folders(const TempDir& dir) {
   std::filesystem::create_directories(dir / "door");
   std::filesystem::create_directories(dir / "host");
   for (const std::string& d : {dir.path(), dir / "door", dir / "host"}) chmod(d.c_str(), 0777);
   write_file(dir / "door/TAVR.EXE", "x");
   write_file(dir / "door/TAVR.CFG", dir / "host/\r\n1\r\n1\r\n");
   write_file(dir / "host/PWL.EXE", "x");
+}
+
+// Install with a menu file it may not read: reported, nothing replaced (it
+// was taken for a missing file and, on Yes, replaced by the door's entry).
+TEST(Saves, InstallWithAnUnreadableMenuChangesNothing) {
+  REQUIRE_ROOT();
+  TempDir dir;
+  board_folders(dir);
   write_file(dir / "host/3RDPARTY.MNU", kOthers);
   chmod((dir / "host/3RDPARTY.MNU").c_str(), 0600);  // root's alone
   EXPECT_TRUE(as_nobody([&] {
@@ -198,6 +204,24 @@ TEST(Saves, InstallWithAnUnreadableMenuChangesNothing) {
            con.written.find("is now installed!") == std::string::npos;
   }));
   EXPECT_EQ(read_file(dir / "host/3RDPARTY.MNU"), kOthers);
+}
+
+// The announcement into a news file the utility may not write: said so.
+TEST(Saves, AnnouncementIntoAnUnwritableNewsFileIsReported) {
+  REQUIRE_ROOT();
+  TempDir dir;
+  board_folders(dir);
+  write_file(dir / "host/PWL.NWS", "`%Old news\r\n");
+  chmod((dir / "host/PWL.NWS").c_str(), 0644);  // root's: nobody may only read it
+  EXPECT_TRUE(as_nobody([&] {
+    platform::FakeConsole con;
+    con.feed_text("yiyyq");  // create the menu, then announce
+    cfgutil::run_utility(con, dir / "door/");
+    return con.written.find("is now installed!") != std::string::npos &&
+           con.written.find("Can't write PWL.NWS file! Nothing was announced.") !=
+               std::string::npos;
+  }));
+  EXPECT_EQ(read_file(dir / "host/PWL.NWS"), "`%Old news\r\n");
 }
 
 }  // namespace
