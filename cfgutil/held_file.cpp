@@ -10,17 +10,19 @@ namespace {
 // another save renamed away while we waited is given up for the new one.
 platform::File open_waiting(const std::string& target, platform::Access access) {
   const int64_t start = platform::clock().monotonic_ms();
-  for (;;) {
+  for (int renamed = 0; renamed < 100;) {
     platform::OpenStatus status = platform::OpenStatus::failed;
     platform::File file = platform::File::open_locked(target, access, false, &status);
     if (status == platform::OpenStatus::ok) {
       if (file.still_named(target)) return file;
+      ++renamed;
       continue;
     }
     if (status != platform::OpenStatus::held) return platform::File();
     if (platform::clock().monotonic_ms() - start >= kHoldWaitMs) return platform::File();
     platform::clock().sleep_ms(kHoldRetryMs);
   }
+  return platform::File();  // renamed over again and again: give up
 }
 
 // The whole file as stored; false when a read error cut it short (only a
