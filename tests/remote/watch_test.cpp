@@ -1,0 +1,265 @@
+// The sysop watches node 2: the door on one pseudo-terminal (the caller's),
+// tavrwatch on another (the sysop's, a UTF-8 terminal of 27 rows: the
+// caller's 25, the help line, the status line).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tests/remote/remote.h"
+
+namespace remote {
+namespace {
+
+constexpr int kHelpRow = 25;
+constexpr int kStatusRow = 26;
+
+// A board with tavrwatch installed beside TAVR.EXE and a caller on node 2.
+struct WatchedBoard {
+  explicit WatchedBoard(const std::string& node_config_extra = "") : board(node_config_extra) {
+    ok = board.ok() && !board.dir.install(harness::program("tavrwatch")).empty() &&
+         board.write_drop("DOOR.SYS", door_sys());
+  }
+  std::string socket_path() const { return board.dir.file("TAVR2.SOK"); }
+  harness::Options watcher(std::vector<std::string> args = {"2"}) const {
+    args.insert(args.begin(), board.dir.file("tavrwatch"));
+    harness::Options o(args, board.dir.path());
+    o.rows = 27;
+    o.utf8 = true;
+    o.env = {"LANG=C.UTF-8"};
+    return o;
+  }
+  Board board;
+  bool ok = false;
+};
+
+// The caller's door, waiting at the title screen's pause.
+std::unique_ptr<harness::Terminal> door_at_title(const WatchedBoard& b) {
+  auto door = std::make_unique<harness::Terminal>(b.board.options());
+  EXPECT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
+  return door;
+}
+
+// True when both show the same 25 rows of text.
+::testing::AssertionResult same_screen(harness::Terminal& caller, harness::Terminal& sysop) {
+  for (int r = 0; r < 25; ++r) {
+    if (caller.row_text(r) != sysop.row_text(r)) {
+      return ::testing::AssertionFailure() << "row " << r << ": caller \"" << caller.row_text(r)
+                                           << "\", sysop \"" << sysop.row_text(r) << "\"\n"
+                                           << sysop.screen_text();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Pumps both terminals until `text` shows on the sysop's.
+bool sysop_sees(harness::Terminal& caller, harness::Terminal& sysop, const std::string& text) {
+  const long long deadline = now_ms() + kWaitMs;
+  while (now_ms() < deadline) {
+    caller.pump(10);
+    if (sysop.wait_for_text(text, 20)) return true;
+  }
+  return false;
+}
+
+bool socket_file(const std::string& path, mode_t* mode = nullptr) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  if (mode) *mode = st.st_mode & 07777;
+  return true;
+}
+
+TEST(Watch, SysopSeesTheCallersScreenAndStatusLine) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  mode_t mode = 0;
+  ASSERT_TRUE(socket_file(b.socket_path(), &mode));
+  EXPECT_EQ(mode, 0600u);
+
+  // Attached mid-visit: the title screen as it stands.
+  harness::Terminal sysop(b.watcher());
+  ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!")) << sysop.screen_text();
+  ASSERT_TRUE(sysop_sees(*door, sysop, "Time: 60")) << sysop.screen_text();
+  EXPECT_TRUE(same_screen(*door, sysop));
+  EXPECT_EQ(sysop.row_text(kStatusRow).rfind("Sam Spaniel", 0), 0u) << sysop.row_text(kStatusRow);
+  EXPECT_NE(sysop.row_text(kHelpRow).find("H hang up"), std::string::npos);
+  EXPECT_EQ(sysop.bg(kStatusRow, 0), 7);  // the standard style: black on grey
+  EXPECT_EQ(sysop.fg(kStatusRow, 0), 0);
+
+  // Then everything as it is sent: the entrance, in its colours.
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
+  ASSERT_TRUE(sysop_sees(*door, sysop, "eturn to Streets")) << sysop.screen_text();
+  door->pump(200);
+  sysop.pump(200);
+  EXPECT_TRUE(same_screen(*door, sysop));
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      if (door->cell_text(r, c) == " ") continue;
+      ASSERT_EQ(door->fg(r, c), sysop.fg(r, c)) << "row " << r << " column " << c;
+    }
+  }
+  EXPECT_EQ(sysop.cursor_row(), door->cursor_row());
+  EXPECT_EQ(sysop.cursor_col(), door->cursor_col());
+
+  // + gives a minute, - takes one.
+  ASSERT_TRUE(sysop.send("++"));
+  EXPECT_TRUE(sysop_sees(*door, sysop, "Time: 62")) << sysop.row_text(kStatusRow);
+  ASSERT_TRUE(sysop.send("-"));
+  EXPECT_TRUE(sysop_sees(*door, sysop, "Time: 61")) << sysop.row_text(kStatusRow);
+
+  // Q stops watching; the visit goes on.
+  ASSERT_TRUE(sysop.send("q"));
+  EXPECT_EQ(sysop.wait_exit(kWaitMs), 0);
+  ASSERT_TRUE(door->send("r"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+  EXPECT_FALSE(socket_file(b.socket_path())) << "socket left behind";
+}
+
+TEST(Watch, HangUpAndDropEndTheDoorWithTheirCodes) {
+  struct Case {
+    const char* key;
+    int code;
+  };
+  for (const Case c : {Case{"H", 2}, Case{"h", 2}, Case{"D", 5}, Case{"d", 5}}) {
+    SCOPED_TRACE(c.key);
+    WatchedBoard b;
+    ASSERT_TRUE(b.ok);
+    auto door = door_at_title(b);
+    harness::Terminal sysop(b.watcher());
+    ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel")) << sysop.screen_text();
+    ASSERT_TRUE(sysop.send(c.key));
+    EXPECT_EQ(door->wait_exit(kWaitMs), c.code);
+    EXPECT_EQ(sysop.wait_exit(kWaitMs), 0);
+    EXPECT_NE(sysop.raw().find("The visit on node 2 has ended."), std::string::npos);
+    EXPECT_FALSE(socket_file(b.socket_path()));
+  }
+}
+
+TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
+  WatchedBoard b("ChatUserColour bright yellow\r\nChatSysopColour bright green on blue\r\n");
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
+  harness::Terminal sysop(b.watcher());
+  ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel"));
+  door->pump(200);
+  std::vector<std::string> before;
+  for (int r = 0; r < 25; ++r) before.push_back(door->row_text(r));
+
+  ASSERT_TRUE(sysop.send("c"));
+  ASSERT_TRUE(door->wait_for_text("The sysop breaks in for a chat.", kWaitMs));
+  ASSERT_TRUE(sysop_sees(*door, sysop, "CHAT")) << sysop.row_text(kHelpRow);
+  ASSERT_TRUE(sysop.send("Hi dog"));
+  ASSERT_TRUE(door->wait_for_text("Hi dog", kWaitMs)) << door->screen_text();
+  ASSERT_TRUE(sysop.send("\r"));
+  door->pump(100);
+  ASSERT_TRUE(door->send("Woof q"));  // keys of the menus are chat text now
+  ASSERT_TRUE(door->wait_for_text("Woof q", kWaitMs)) << door->screen_text();
+  ASSERT_TRUE(sysop_sees(*door, sysop, "Woof q")) << sysop.screen_text();
+
+  // Each side's text in its colour, on both screens.
+  for (harness::Terminal* t : {door.get(), &sysop}) {
+    int row = -1;
+    for (int r = 0; r < 25 && row < 0; ++r) {
+      if (t->find_column(r, "Hi dog") >= 0) row = r;
+    }
+    ASSERT_GE(row, 0) << t->screen_text();
+    const int col = t->find_column(row, "Hi dog");
+    EXPECT_EQ(t->fg(row, col), 10);
+    EXPECT_EQ(t->bg(row, col), 1);
+    EXPECT_EQ(t->fg(row + 1, t->find_column(row + 1, "Woof")), 14);
+    EXPECT_EQ(t->bg(row + 1, t->find_column(row + 1, "Woof")), 0);
+  }
+
+  // Esc ends the chat: the caller's screen is drawn again as it was.
+  ASSERT_TRUE(sysop.send("\x1b"));
+  const long long deadline = now_ms() + kWaitMs;
+  while (door->find_column(before.size() - 1, before.back()) != 0 && now_ms() < deadline) {
+    door->pump(20);
+  }
+  door->pump(200);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(door->row_text(r), before[r]) << "row " << r;
+  ASSERT_TRUE(sysop_sees(*door, sysop, "H hang up"));
+  EXPECT_TRUE(same_screen(*door, sysop));
+
+  // And the visit goes on from the same menu.
+  const size_t mark = door->raw().size();
+  ASSERT_TRUE(door->send("g"));
+  ASSERT_TRUE(door->wait_for_bytes("rder your food", kWaitMs, mark)) << door->screen_text();
+  ASSERT_TRUE(door->send("qr"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+}
+
+// A watcher killed mid-visit, and one that connected and never reads: the
+// caller plays on as if neither were there.
+TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = b.socket_path();
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int stalled = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  {
+    harness::Terminal sysop(b.watcher());
+    ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!"));
+    ASSERT_TRUE(sysop.signal(SIGKILL));
+    EXPECT_EQ(sysop.wait_exit(kWaitMs), -SIGKILL);
+  }
+  const long long start = now_ms();
+  size_t mark = door->raw().size();
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_bytes("eturn to Streets", kWaitMs, mark));
+  for (int i = 0; i < 20; ++i) {  // the bar menu drawn again and again
+    mark = door->raw().size();
+    ASSERT_TRUE(door->send(i % 2 ? "q" : "g"));
+    ASSERT_TRUE(door->wait_for_bytes(i % 2 ? "eturn to Streets" : "rder your food", kWaitMs, mark))
+        << "step " << i;
+  }
+  ASSERT_TRUE(door->send("r"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+  EXPECT_LT(now_ms() - start, 6000);  // the closing pause is 2 s
+  close(stalled);
+}
+
+// A door killed outright leaves its socket file; the next door on the node
+// replaces it, and tavrwatch --list names only live visits.
+TEST(Watch, NextDoorReplacesTheSocketOfAKilledDoor) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  {
+    auto killed = door_at_title(b);
+    ASSERT_TRUE(killed->signal(SIGKILL));
+    EXPECT_EQ(killed->wait_exit(kWaitMs), -SIGKILL);
+  }
+  ASSERT_TRUE(socket_file(b.socket_path()));
+  harness::Piped none(b.watcher({"--list"}));
+  EXPECT_EQ(none.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(none.raw(), "No visit is running.\n");
+  harness::Piped refused(b.watcher());
+  EXPECT_EQ(refused.wait_exit(kWaitMs), 1);
+  EXPECT_NE(refused.err().find("no visit on node 2"), std::string::npos) << refused.err();
+
+  auto door = door_at_title(b);
+  mode_t mode = 0;
+  ASSERT_TRUE(socket_file(b.socket_path(), &mode));
+  EXPECT_EQ(mode, 0600u);
+  harness::Piped list(b.watcher({"--list"}));
+  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(list.raw(), "Node 2: Sam Spaniel\n");
+  harness::Terminal sysop(b.watcher());
+  ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!")) << sysop.screen_text();
+  ASSERT_TRUE(sysop.send("H"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 2);
+}
+
+}  // namespace
+}  // namespace remote
