@@ -145,7 +145,9 @@ void draw(const Session& s) {
 // One key of the sysop: sent to the door, or handled here. False for Q.
 bool key(Session& s, wint_t k, bool function_key) {
   std::string send;
-  if (s.chatting) {
+  if (function_key && k == KEY_RESIZE) {
+    clear();  // the layout follows the new size at the next draw
+  } else if (s.chatting) {
     send = chat_bytes(k, function_key);
   } else if (!function_key && (k == 'q' || k == 'Q')) {
     return false;

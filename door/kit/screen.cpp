@@ -7,6 +7,9 @@
 namespace {
 
 constexpr char kEsc = '\x1b';
+// The terminal probe's UTF-8 byte-order mark: nothing on a UTF-8 terminal,
+// and wiped by the probe itself on a code page 437 one.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kLongestCode = 64;  // a longer "code" is garbage, not a code
 constexpr char kMagic[] = "SCR1";
 constexpr size_t kHeader = 4 + 8;  // magic, then the fields of serialize()
@@ -69,7 +72,11 @@ void ScreenModel::feed(std::string_view bytes) {
     std::string_view rest = bytes.substr(i);
     const uint8_t b = static_cast<uint8_t>(rest[0]);
     size_t used = 1;
-    if (b == kEsc) {
+    if (rest.starts_with(kByteOrderMark)) {
+      used = kByteOrderMark.size();
+    } else if (rest.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(rest)) {
+      used = 0;
+    } else if (b == kEsc) {
       used = take_escape(rest);
     } else if (avatar_ && (b == 0x16 || b == 0x19)) {
       used = take_avatar(rest);
@@ -161,7 +168,7 @@ size_t ScreenModel::take_utf8(std::string_view data) {
   }
   if (length == 1) {
     put('?');
-  } else if (cp != 0xFEFF) {  // a byte-order mark shows nothing
+  } else {
     const int byte = cp437_from_code_point(cp);
     put(byte < 0 ? '?' : static_cast<uint8_t>(byte));
   }

@@ -5,7 +5,9 @@
 // colour codes, AVATAR codes (when `avatar`), code page 437 text or, when
 // `utf8`, its UTF-8 form; CR, LF, BS, TAB and FF. Text wraps after column 80
 // the way a terminal with a pending wrap does, and the screen scrolls at the
-// bottom row. Other codes are passed over. Pure code: no line, no clock.
+// bottom row. Other codes are passed over, and so is the terminal probe's
+// byte-order mark (EF BB BF), which the probe wipes again where it shows.
+// Pure code: no line, no clock.
 #pragma once
 
 #include <array>

@@ -73,6 +73,9 @@ TEST(Screen, CodesPlaceTextWhereTheCallerSeesIt) {
       {"UTF-8 byte-order mark shows nothing", "\xef\xbb\xbfok", false, true, 0, "ok", 0, 2, 7},
       {"UTF-8 outside code page 437", "\xe4\xb8\xad.", false, true, 0, "?.", 0, 2, 0x07},
       {"code page 437 bytes", "\xc9\xcd\xbb", false, false, 0, "\xc9\xcd\xbb", 0, 3, 0x07},
+      // The probe on a code page 437 terminal: three characters, wiped.
+      {"probe wiped", "\xef\xbb\xbf\b\b\b   \b\b\bX", false, false, 0, "X", 0, 1, 0x07},
+      {"probe mark cut", "\xef\xbb", false, false, 0, "", 0, 0, 0x07},
   };
   for (const Case& c : cases) {
     ScreenModel s = fed(c.bytes, c.avatar, c.utf8);

@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "tests/remote/remote.h"
 
 namespace remote {
@@ -36,16 +38,26 @@ struct WatchedBoard {
 };
 
 // The caller's door, waiting at the title screen's pause.
-std::unique_ptr<harness::Terminal> door_at_title(const WatchedBoard& b) {
-  auto door = std::make_unique<harness::Terminal>(b.board.options());
+std::unique_ptr<harness::Terminal> door_at_title(const WatchedBoard& b, bool utf8 = false) {
+  harness::Options options = b.board.options();
+  options.utf8 = utf8;
+  auto door = std::make_unique<harness::Terminal>(options);
   EXPECT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
   return door;
+}
+
+// A row as it looks: a UTF-8 terminal keeps the probe's byte-order mark
+// as a cell that shows nothing.
+std::string shown(const harness::Terminal& t, int row) {
+  std::string text = t.row_text(row);
+  for (size_t at; (at = text.find("\xEF\xBB\xBF")) != std::string::npos;) text.erase(at, 3);
+  return text;
 }
 
 // True when both show the same 25 rows of text.
 ::testing::AssertionResult same_screen(harness::Terminal& caller, harness::Terminal& sysop) {
   for (int r = 0; r < 25; ++r) {
-    if (caller.row_text(r) != sysop.row_text(r)) {
+    if (shown(caller, r) != shown(sysop, r)) {
       return ::testing::AssertionFailure() << "row " << r << ": caller \"" << caller.row_text(r)
                                            << "\", sysop \"" << sysop.row_text(r) << "\"\n"
                                            << sysop.screen_text();
@@ -71,10 +83,28 @@ bool socket_file(const std::string& path, mode_t* mode = nullptr) {
   return true;
 }
 
-TEST(Watch, SysopSeesTheCallersScreenAndStatusLine) {
-  WatchedBoard b;
+struct SeeCase {
+  const char* name;
+  bool caller_utf8;
+  const char* node_config;
+  const char* minutes;  // the status line's minutes, %d for the number
+  const char* status_start;
+  int status_fg, status_bg;
+};
+
+class WatchSees : public ::testing::TestWithParam<SeeCase> {};
+
+std::string minutes_text(const SeeCase& c, int n) {
+  char text[40];
+  std::snprintf(text, sizeof text, c.minutes, n);
+  return text;
+}
+
+TEST_P(WatchSees, SysopSeesTheCallersScreenAndStatusLine) {
+  const SeeCase& c = GetParam();
+  WatchedBoard b(c.node_config);
   ASSERT_TRUE(b.ok);
-  auto door = door_at_title(b);
+  auto door = door_at_title(b, c.caller_utf8);
   mode_t mode = 0;
   ASSERT_TRUE(socket_file(b.socket_path(), &mode));
   EXPECT_EQ(mode, 0600u);
@@ -82,12 +112,12 @@ TEST(Watch, SysopSeesTheCallersScreenAndStatusLine) {
   // Attached mid-visit: the title screen as it stands.
   harness::Terminal sysop(b.watcher());
   ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!")) << sysop.screen_text();
-  ASSERT_TRUE(sysop_sees(*door, sysop, "Time: 60")) << sysop.screen_text();
+  ASSERT_TRUE(sysop_sees(*door, sysop, minutes_text(c, 60))) << sysop.screen_text();
   EXPECT_TRUE(same_screen(*door, sysop));
-  EXPECT_EQ(sysop.row_text(kStatusRow).rfind("Sam Spaniel", 0), 0u) << sysop.row_text(kStatusRow);
+  EXPECT_EQ(sysop.row_text(kStatusRow).rfind(c.status_start, 0), 0u) << sysop.row_text(kStatusRow);
   EXPECT_NE(sysop.row_text(kHelpRow).find("H hang up"), std::string::npos);
-  EXPECT_EQ(sysop.bg(kStatusRow, 0), 7);  // the standard style: black on grey
-  EXPECT_EQ(sysop.fg(kStatusRow, 0), 0);
+  EXPECT_EQ(sysop.fg(kStatusRow, 0), c.status_fg);
+  EXPECT_EQ(sysop.bg(kStatusRow, 0), c.status_bg);
 
   // Then everything as it is sent: the entrance, in its colours.
   ASSERT_TRUE(door->send(" "));
@@ -107,9 +137,9 @@ TEST(Watch, SysopSeesTheCallersScreenAndStatusLine) {
 
   // + gives a minute, - takes one.
   ASSERT_TRUE(sysop.send("++"));
-  EXPECT_TRUE(sysop_sees(*door, sysop, "Time: 62")) << sysop.row_text(kStatusRow);
+  EXPECT_TRUE(sysop_sees(*door, sysop, minutes_text(c, 62))) << sysop.row_text(kStatusRow);
   ASSERT_TRUE(sysop.send("-"));
-  EXPECT_TRUE(sysop_sees(*door, sysop, "Time: 61")) << sysop.row_text(kStatusRow);
+  EXPECT_TRUE(sysop_sees(*door, sysop, minutes_text(c, 61))) << sysop.row_text(kStatusRow);
 
   // Q stops watching; the visit goes on.
   ASSERT_TRUE(sysop.send("q"));
@@ -117,6 +147,36 @@ TEST(Watch, SysopSeesTheCallersScreenAndStatusLine) {
   ASSERT_TRUE(door->send("r"));
   EXPECT_EQ(door->wait_exit(kWaitMs), 0);
   EXPECT_FALSE(socket_file(b.socket_path())) << "socket left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, WatchSees,
+    ::testing::Values(
+        // The standard style is black on grey; a UTF-8 caller's screen is the same.
+        SeeCase{"Standard", false, "", "Time: %d", "Sam Spaniel of", 0, 7},
+        SeeCase{"Utf8Caller", true, "", "Time: %d", "Sam Spaniel of", 0, 7},
+        SeeCase{"PcBoard", false, "Personality pcboard\r\n", "(%d) Sam", "(60) Sam Spaniel", 0, 3},
+        SeeCase{"Wildcat", false, "Personality WILDCAT\r\n", "%d mins", "Grumbleby's Bar", 14, 3}),
+    [](const ::testing::TestParamInfo<SeeCase>& info) { return std::string(info.param.name); });
+
+// Another user of the machine reaches neither the socket nor the visit.
+TEST(Watch, OtherUserCannotAttach) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run tavrwatch as nobody";
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  ASSERT_EQ(chmod(b.board.dir.path().c_str(), 0755), 0);  // the folder itself is open
+  auto door = door_at_title(b);
+  harness::Options o = b.watcher();
+  o.argv.insert(o.argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  harness::Piped nobody(o);
+  EXPECT_EQ(nobody.wait_exit(kWaitMs), 1);
+  EXPECT_NE(nobody.err().find("node 2's door runs as another user"), std::string::npos)
+      << nobody.err();
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs)) << door->screen_text();
+  ASSERT_TRUE(door->send("r"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
 }
 
 TEST(Watch, HangUpAndDropEndTheDoorWithTheirCodes) {
