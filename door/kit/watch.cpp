@@ -115,14 +115,17 @@ void accept_watchers() {
   }
 }
 
-// What the watchers typed since the last look; gone watchers are dropped.
+// What the watchers typed since the last look, at most a few reads each so
+// that a flood cannot hold the door here; gone watchers are dropped.
 std::string read_watchers() {
   std::string typed;
   for (Watcher& watcher : w.watchers) {
     drain(watcher);
     char buffer[256];
     int n;
-    while (watcher.fd >= 0 && (n = kitsys::watch_receive(watcher.fd, buffer, sizeof buffer)) != 0) {
+    for (int reads = 0; reads < 4 && watcher.fd >= 0 &&
+                        (n = kitsys::watch_receive(watcher.fd, buffer, sizeof buffer)) != 0;
+         ++reads) {
       if (n < 0) {
         kitsys::watch_close(watcher.fd);
         watcher.fd = -1;

@@ -179,20 +179,36 @@ TEST(Watch, OtherUserCannotAttach) {
   EXPECT_EQ(door->wait_exit(kWaitMs), 0);
 }
 
+// At the title's pause, and while the door waits for the ledger another
+// node holds: the command ends the door at once, with its code.
 TEST(Watch, HangUpAndDropEndTheDoorWithTheirCodes) {
   struct Case {
     const char* key;
     int code;
+    bool held_ledger;
   };
-  for (const Case c : {Case{"H", 2}, Case{"h", 2}, Case{"D", 5}, Case{"d", 5}}) {
-    SCOPED_TRACE(c.key);
+  for (const Case c :
+       {Case{"H", 2, false}, Case{"h", 2, true}, Case{"D", 5, true}, Case{"d", 5, false}}) {
+    SCOPED_TRACE(std::string(c.key) + (c.held_ledger ? " held ledger" : " title"));
     WatchedBoard b;
     ASSERT_TRUE(b.ok);
-    auto door = door_at_title(b);
+    std::unique_ptr<HeldFile> held;
+    std::unique_ptr<harness::Terminal> door;
+    if (c.held_ledger) {
+      held = std::make_unique<HeldFile>(b.board.dir.file("TAVR.DAT"));
+      ASSERT_TRUE(held->held());
+      door = std::make_unique<harness::Terminal>(b.board.options());
+      ASSERT_TRUE(door->wait_for_bytes("\x1b[6n", kWaitMs));
+    } else {
+      door = door_at_title(b);
+    }
     harness::Terminal sysop(b.watcher());
     ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel")) << sysop.screen_text();
+    const long long sent = now_ms();
     ASSERT_TRUE(sysop.send(c.key));
     EXPECT_EQ(door->wait_exit(kWaitMs), c.code);
+    EXPECT_LT(now_ms() - sent, 2000);
+    EXPECT_EQ(door->raw().find("PAW A KEY!") == std::string::npos, c.held_ledger);
     EXPECT_EQ(sysop.wait_exit(kWaitMs), 0);
     EXPECT_NE(sysop.raw().find("The visit on node 2 has ended."), std::string::npos);
     EXPECT_FALSE(socket_file(b.socket_path()));
@@ -290,11 +306,19 @@ TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
   close(stalled);
 }
 
-// A door killed outright leaves its socket file; the next door on the node
-// replaces it, and tavrwatch --list names only live visits.
+// A door that crashes takes its socket file with it; one killed outright
+// leaves it, the next door on the node replaces it, and tavrwatch --list
+// names only live visits.
 TEST(Watch, NextDoorReplacesTheSocketOfAKilledDoor) {
   WatchedBoard b;
   ASSERT_TRUE(b.ok);
+  {
+    auto crashed = door_at_title(b);
+    ASSERT_TRUE(socket_file(b.socket_path()));
+    ASSERT_TRUE(crashed->signal(SIGABRT));
+    EXPECT_EQ(crashed->wait_exit(kWaitMs), -SIGABRT);
+    EXPECT_FALSE(socket_file(b.socket_path()));
+  }
   {
     auto killed = door_at_title(b);
     ASSERT_TRUE(killed->signal(SIGKILL));
