@@ -20,9 +20,13 @@ constexpr int kStatusRow = 26;
 
 // A board with tavrwatch installed beside TAVR.EXE and a caller on node 2.
 struct WatchedBoard {
-  explicit WatchedBoard(const std::string& node_config_extra = "") : board(node_config_extra) {
+  // `door32`: the caller on an inherited socket (DOOR32.SYS), else on the
+  // board's pseudo-terminal (DOOR.SYS).
+  explicit WatchedBoard(const std::string& node_config_extra = "", bool door32 = false)
+      : board(node_config_extra) {
     ok = board.ok() && !board.dir.install(harness::program("tavrwatch")).empty() &&
-         board.write_drop("DOOR.SYS", door_sys());
+         (door32 ? board.write_drop("DOOR32.SYS", door32_sys())
+                 : board.write_drop("DOOR.SYS", door_sys()));
   }
   std::string socket_path() const { return board.dir.file("TAVR2.SOK"); }
   harness::Options watcher(std::vector<std::string> args = {"2"}) const {
@@ -304,6 +308,30 @@ TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
   EXPECT_EQ(door->wait_exit(kWaitMs), 0);
   EXPECT_LT(now_ms() - start, 6000);  // the closing pause is 2 s
   close(stalled);
+}
+
+// A caller on a telnet socket: the sysop sees the screen, not the telnet
+// commands. A sysop's terminal without UTF-8 shows the frames in ASCII.
+TEST(Watch, TelnetCallerOnAPlainSysopTerminal) {
+  WatchedBoard b("Telnet Yes\r\n", true);
+  ASSERT_TRUE(b.ok);
+  auto line = start(b.board, Transport::socket);
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+  harness::Options plain = b.watcher();
+  plain.utf8 = false;
+  plain.env.clear();  // no LANG: the C locale
+  harness::Terminal sysop(plain);
+  const long long deadline = now_ms() + kWaitMs;
+  while (!sysop.wait_for_text("PAW A KEY!", 20) && now_ms() < deadline) {
+    line->wait_for("never shown", 10, 0);
+  }
+  const std::string screen = sysop.screen_text();
+  EXPECT_NE(screen.find("+------"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("| "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\xff"), std::string::npos) << screen;
+  EXPECT_EQ(sysop.row_text(kStatusRow).rfind("Sam Spaniel", 0), 0u) << screen;
+  ASSERT_TRUE(sysop.send("D"));
+  EXPECT_EQ(line->wait_exit(kWaitMs), 5);
 }
 
 // A door that crashes takes its socket file with it; one killed outright
