@@ -117,7 +117,8 @@ size_t ScreenModel::take_escape(std::string_view data) {
 size_t ScreenModel::take_avatar(std::string_view data) {
   if (data[0] == 0x19) {  // ^Y character count: a run of one character
     if (data.size() < 3) return 0;
-    for (int n = static_cast<uint8_t>(data[2]); n > 0; --n) put(static_cast<uint8_t>(data[1]));
+    const uint8_t ch = static_cast<uint8_t>(data[1]);
+    for (int n = static_cast<uint8_t>(data[2]); n > 0 && ch >= 0x20; --n) put(ch);
     return 3;
   }
   if (data.size() < 2) return 0;
@@ -354,35 +355,48 @@ std::optional<ScreenModel> ScreenModel::parse(std::string_view bytes) {
   return s;
 }
 
-std::string ScreenModel::render(DoorTerminal kind, bool utf8) const {
-  std::string out;
-  if (kind == DoorTerminal::ascii) {
-    out = "\n\r";
-    for (int r = 0; r < row_; ++r)
-      out += encode_text(row_text(r).data(), row_text(r).size(), utf8) + "\n\r";
-    std::string last = row_text(row_).substr(0, column_);
-    last.resize(column_, ' ');
-    return out + encode_text(last.data(), last.size(), utf8);
-  }
+void ScreenModel::render_cells(std::string& out, DoorTerminal kind, bool utf8, int& shown, int row,
+                               int from, int to) const {
   const bool avatar = kind == DoorTerminal::avatar;
-  int shown = 0x07;
-  out = avatar ? "\f" : "\x1b[0m\x1b[2J";
-  if (avatar) shown = -1;  // the clear leaves cyan; the first colour is sent in full
+  out += avatar ? position_avatar(row, from) : position_ansi(row, from);
+  for (int c = from; c <= to; ++c) {
+    const Cell& cl = cell(row, c);
+    out += encode_attribute(kind, shown, cl.attribute);
+    shown = cl.attribute;
+    const char ch = static_cast<char>(cl.ch);
+    out += encode_text(&ch, 1, utf8);
+  }
+}
+
+std::string ScreenModel::render(DoorTerminal kind, bool utf8) const {
+  if (kind == DoorTerminal::ascii) return render_lines(utf8);
+  const bool avatar = kind == DoorTerminal::avatar;
+  std::string out = avatar ? "\f" : "\x1b[0m\x1b[2J";
+  int shown = avatar ? -1 : 0x07;  // AVATAR's clear leaves cyan: the first colour in full
   for (int r = 0; r < kRows; ++r) {
     int last = kColumns - 1;
     while (last >= 0 && cell(r, last) == Cell{}) --last;
-    if (r == kRows - 1 && last == kColumns - 1 && cell(r, last).ch == ' ') --last;  // no scroll
-    if (last < 0) continue;
-    out += avatar ? position_avatar(r, 0) : position_ansi(r, 0);
-    for (int c = 0; c <= last; ++c) {
-      const Cell& cl = cell(r, c);
-      out += encode_attribute(kind, shown, cl.attribute);
-      shown = cl.attribute;
-      const char ch = static_cast<char>(cl.ch);
-      out += encode_text(&ch, 1, utf8);
-    }
+    // A blank bottom-right corner is left out: writing it scrolls some terminals.
+    if (r == kRows - 1 && last == kColumns - 1 && cell(r, last).ch == ' ') --last;
+    if (last >= 0) render_cells(out, kind, utf8, shown, r, 0, last);
   }
-  out += avatar ? position_avatar(row_, column_) : position_ansi(row_, column_);
+  if (wrap_pending_) {
+    // The last column written again leaves the terminal's wrap pending too.
+    render_cells(out, kind, utf8, shown, row_, kColumns - 1, kColumns - 1);
+  } else {
+    out += avatar ? position_avatar(row_, column_) : position_ansi(row_, column_);
+  }
   out += encode_attribute(kind, shown, attribute_);
   return out;
+}
+
+std::string ScreenModel::render_lines(bool utf8) const {
+  std::string out = "\n\r";
+  for (int r = 0; r < row_; ++r) {
+    const std::string text = row_text(r);
+    out += encode_text(text.data(), text.size(), utf8) + "\n\r";
+  }
+  std::string last = row_text(row_).substr(0, column_);
+  last.resize(column_, ' ');
+  return out + encode_text(last.data(), last.size(), utf8);
 }

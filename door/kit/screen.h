@@ -70,6 +70,11 @@ class ScreenModel {
   void line_feed();
   void erase(int from, int to);  // cells from..to-1 of the whole screen
   void move_to(int row, int column);
+  // Cells from..to of `row`, after a move there; `shown` the attribute the
+  // terminal stands at, updated.
+  void render_cells(std::string& out, DoorTerminal kind, bool utf8, int& shown, int row, int from,
+                    int to) const;
+  std::string render_lines(bool utf8) const;  // for a plain ASCII terminal
 
   std::array<Cell, kRows * kColumns> cells_{};
   int row_ = 0, column_ = 0;

@@ -160,4 +160,97 @@ TEST(Screen, RenderDrawsTheSameScreenAgain) {
   EXPECT_EQ(caller.cursor_column(), 3);
 }
 
+// Streams drawn at random from the codes the door sends, fed in random
+// pieces: the saved state goes on like the original, and the drawing of a
+// screen makes a caller's terminal of each kind stand exactly there.
+TEST(Screen, AnyStreamSurvivesSavingAndDrawingAgain) {
+  const std::string tokens[] = {"a",
+                                "Z",
+                                " ",
+                                "\xc9",
+                                "\xcd",
+                                "\r",
+                                "\n",
+                                "\b",
+                                "\t",
+                                "\f",
+                                "\a",
+                                "\x1b[",
+                                "\x1b[0m",
+                                "\x1b[1;33m",
+                                "\x1b[44m",
+                                "\x1b[5m",
+                                "\x1b[2J",
+                                "\x1b[K",
+                                "\x1b[1K",
+                                "\x1b[2K",
+                                "\x1b[J",
+                                "\x1b[1J",
+                                "\x1b[10;70H",
+                                "\x1b[25;80H",
+                                "\x1b[3A",
+                                "\x1b[5C",
+                                "\x1b[s",
+                                "\x1b[u",
+                                "\x1b[?25l",
+                                "\x16\x01\x1f",
+                                "\x16\x02",
+                                "\x16\x07",
+                                "\x16\x08\x05\x4f",
+                                "\x19-\x50",
+                                "\xe2\x95\x94",
+                                "\xc3\xa9",
+                                std::string(100, 'x'),
+                                "\x1b[0;1;5;36;41m"};
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string stream;
+    for (uint32_t n = 1 + next(60); n > 0; --n) stream += tokens[next(std::size(tokens))];
+    const bool avatar = round % 2, utf8 = (round / 2) % 2;
+    ScreenModel door;
+    door.set_terminal(avatar, utf8);
+    for (size_t at = 0; at < stream.size();) {
+      const size_t piece = 1 + next(40);
+      door.feed(std::string_view(stream).substr(at, piece));
+      at += piece;
+    }
+    std::optional<ScreenModel> saved = ScreenModel::parse(door.serialize());
+    ASSERT_TRUE(saved.has_value()) << round;
+    ASSERT_TRUE(same(door, *saved)) << "round " << round;
+    const std::string more = tokens[next(std::size(tokens))] + tokens[next(std::size(tokens))];
+    saved->feed(more);
+    ScreenModel door_after = door;
+    door_after.feed(more);
+    ASSERT_TRUE(same(door_after, *saved)) << "round " << round;
+
+    if (door.serialize()[11] != 0) continue;  // a code still open: the drawing waits for its end
+    ScreenModel caller = fed("old screen\x1b[1;31m", avatar, utf8);
+    caller.feed(door.render(avatar ? T::avatar : T::ansi, utf8));
+    // A blank bottom-right corner is left out on purpose (writing it would
+    // scroll some terminals), so its colour may differ, there and scrolled up.
+    const bool coloured_corner = door.cell(24, 79).ch == ' ' && door.cell(24, 79).attribute != 7;
+    for (const std::string& then : {std::string("!"), std::string("\r\nx")}) {
+      ScreenModel a = door, b = caller;
+      a.feed(then);
+      b.feed(then);
+      for (int r = 0; r < ScreenModel::kRows; ++r) {
+        for (int c = 0; c < ScreenModel::kColumns; ++c) {
+          if (c == 79 && (r == 24 || (r == 23 && coloured_corner))) continue;
+          ASSERT_EQ(a.cell(r, c).ch, b.cell(r, c).ch)
+              << "round " << round << " row " << r << " col " << c << " after " << then;
+          ASSERT_EQ(a.cell(r, c).attribute, b.cell(r, c).attribute)
+              << "round " << round << " row " << r << " col " << c;
+        }
+      }
+      ASSERT_EQ(a.cursor_row(), b.cursor_row()) << round;
+      ASSERT_EQ(a.cursor_column(), b.cursor_column()) << round;
+      ASSERT_EQ(a.attribute(), b.attribute()) << round;
+    }
+  }
+}
+
 }  // namespace
