@@ -2,6 +2,7 @@
 // tavrwatch on another (the sysop's, a UTF-8 terminal of 27 rows: the
 // caller's 25, the help line, the status line).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -276,7 +277,8 @@ TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
 }
 
 // A watcher killed mid-visit, and one that connected and never reads: the
-// caller plays on as if neither were there.
+// caller plays on as if neither were there, and the one that never reads is
+// dropped once it has fallen far behind.
 TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
   WatchedBoard b;
   ASSERT_TRUE(b.ok);
@@ -294,19 +296,44 @@ TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
     ASSERT_TRUE(sysop.signal(SIGKILL));
     EXPECT_EQ(sysop.wait_exit(kWaitMs), -SIGKILL);
   }
-  const long long start = now_ms();
   size_t mark = door->raw().size();
   ASSERT_TRUE(door->send(" "));
   ASSERT_TRUE(door->wait_for_bytes("eturn to Streets", kWaitMs, mark));
-  for (int i = 0; i < 20; ++i) {  // the bar menu drawn again and again
-    mark = door->raw().size();
-    ASSERT_TRUE(door->send(i % 2 ? "q" : "g"));
-    ASSERT_TRUE(door->wait_for_bytes(i % 2 ? "eturn to Streets" : "rder your food", kWaitMs, mark))
-        << "step " << i;
+  // A key off the menu draws the entrance again: far more than the stalled
+  // watcher's socket holds.
+  const size_t before_keys = door->raw().size();
+  for (int batch = 0; batch < 6; ++batch) {
+    ASSERT_TRUE(door->send(std::string(200, 'x')));
+    // Each batch drawn in full before the next (keys typed ahead are capped).
+    for (size_t size = 0, quiet = 0; quiet < 3;) {
+      door->pump(50);
+      quiet = door->raw().size() == size ? quiet + 1 : 0;
+      size = door->raw().size();
+    }
   }
-  ASSERT_TRUE(door->send("r"));
+  const size_t shown = door->raw().size() - before_keys;
+  ASSERT_GT(shown, 700u * 1024) << "too little output to fill the watcher";
+
+  // The door, still at its menu, has closed the stalled watcher's socket:
+  // what it can read ends before the visit does.
+  bool ended = false;
+  size_t got = 0;
+  char buffer[65536];
+  for (const long long deadline = now_ms() + kWaitMs; !ended && now_ms() < deadline;) {
+    pollfd p{stalled, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(stalled, buffer, sizeof buffer);
+    ended = n <= 0;
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  EXPECT_TRUE(ended) << "still attached after " << got << " bytes";
+  EXPECT_LT(got, shown);
+  EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
+
+  ASSERT_TRUE(door->send("g"));
+  ASSERT_TRUE(door->wait_for_bytes("rder your food", kWaitMs, before_keys + shown));
+  ASSERT_TRUE(door->send("qr"));
   EXPECT_EQ(door->wait_exit(kWaitMs), 0);
-  EXPECT_LT(now_ms() - start, 6000);  // the closing pause is 2 s
   close(stalled);
 }
 
