@@ -348,10 +348,13 @@ TEST(Watch, TelnetCallerOnAPlainSysopTerminal) {
   plain.utf8 = false;
   plain.env.clear();  // no LANG: the C locale
   harness::Terminal sysop(plain);
-  const long long deadline = now_ms() + kWaitMs;
-  while (!sysop.wait_for_text("PAW A KEY!", 20) && now_ms() < deadline) {
-    line->wait_for("never shown", 10, 0);
+  for (const char* text : {"PAW A KEY!", "Sam Spaniel"}) {
+    const long long deadline = now_ms() + kWaitMs;
+    while (!sysop.wait_for_text(text, 20) && now_ms() < deadline) {
+      line->wait_for("never shown", 10, 0);
+    }
   }
+  sysop.pump(200);  // the rest of that drawing
   const std::string screen = sysop.screen_text();
   EXPECT_NE(screen.find("+------"), std::string::npos) << screen;
   EXPECT_NE(screen.find("| "), std::string::npos) << screen;
