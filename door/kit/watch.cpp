@@ -109,7 +109,12 @@ std::string info_frame() {
 void accept_watchers() {
   for (int fd; (fd = kitsys::watch_accept(w.listen_fd)) >= 0;) {
     Watcher watcher{fd, {}};
-    if (w.status.empty()) w.status = status_frame();
+    // The status line as it stands now, for the new watcher and the others.
+    if (w.watchers.empty()) {
+      w.status = status_frame();
+    } else {
+      send_status_if_changed();
+    }
     push(watcher, info_frame() + watch::frame(watch::kScreen, w.screen.serialize()) + w.status);
     if (watcher.fd >= 0) w.watchers.push_back(std::move(watcher));
   }
@@ -225,14 +230,14 @@ void command(char c) {
 // Acts on the sysop's commands in `typed`; a chat takes the bytes after its
 // C and hands back what followed its end.
 void commands(std::string typed) {
-  for (size_t i = 0; i < typed.size(); ++i) {
-    const char c = typed[i];
+  while (!typed.empty()) {
+    const char c = typed.front();
+    typed.erase(0, 1);
     if (c == 'C' || c == 'c') {
-      typed = run_chat(typed.substr(i + 1));
-      i = static_cast<size_t>(-1);
-      continue;
+      typed = run_chat(typed);
+    } else {
+      command(c);
     }
-    command(c);
   }
 }
 
