@@ -10,7 +10,7 @@
 // C chat (Esc ends it), Q stop watching, Ctrl-L draw again.
 //
 // Exit codes: 0 the watch ended (Q, or the visit ended), 1 no visit on that
-// node or the socket refused us, 2 bad usage.
+// node, the socket refused us, or no terminal to draw on; 2 bad usage.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <errno.h>
@@ -96,8 +96,9 @@ short pair_of(int attribute) {
   return static_cast<short>((7 - (attribute & 7)) * 8 + ((attribute >> 4) & 7));
 }
 
-void start_screen() {
-  initscr();
+// False when standard input and output are no terminal ncurses can drive.
+bool start_screen() {
+  if (!newterm(nullptr, stdout, stdin)) return false;
   raw();
   noecho();
   keypad(stdscr, TRUE);
@@ -111,6 +112,7 @@ void start_screen() {
       }
     }
   }
+  return true;
 }
 
 void put_cell(int row, int col, uint8_t ch, int attribute) {
@@ -153,7 +155,7 @@ bool key(Session& s, wint_t k, bool function_key) {
     return false;
   } else if (!function_key && k == 12) {
     clearok(stdscr, TRUE);
-  } else if (!function_key && std::strchr("HhDd+-Cc", static_cast<int>(k)) && k != 0) {
+  } else if (!function_key && k > 0 && k < 128 && std::strchr("HhDd+-Cc", static_cast<int>(k))) {
     send = std::string(1, static_cast<char>(k));
     if (k == 'C' || k == 'c') s.chatting = true;  // the door's status line follows
   }
@@ -176,7 +178,12 @@ int watch_node(const std::string& dir, int node) {
     return 1;
   }
   std::setlocale(LC_ALL, "");
-  start_screen();
+  if (!start_screen()) {
+    kitsys::watch_close(s.fd);
+    std::fprintf(stderr, "tavrwatch: this terminal cannot show the node (TERM=%s).\n",
+                 std::getenv("TERM") ? std::getenv("TERM") : "");
+    return 1;
+  }
   bool open = true, watching = true;
   while (open && watching) {
     const int ready = kitsys::watch_wait(s.fd, STDIN_FILENO, kWaitMs);
