@@ -81,6 +81,21 @@ bool sysop_sees(harness::Terminal& caller, harness::Terminal& sysop, const std::
   return false;
 }
 
+// A watcher of the test's own: connected to the door's socket, reading and
+// writing only as the test does. -1 when it cannot connect.
+int attach(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    return fd;
+  }
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
 bool socket_file(const std::string& path, mode_t* mode = nullptr) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
@@ -283,13 +298,8 @@ TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
   WatchedBoard b;
   ASSERT_TRUE(b.ok);
   auto door = door_at_title(b);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = b.socket_path();
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int stalled = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int stalled = attach(b.socket_path());
+  ASSERT_GE(stalled, 0);
   {
     harness::Terminal sysop(b.watcher());
     ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!"));
@@ -335,6 +345,40 @@ TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
   ASSERT_TRUE(door->send("qr"));
   EXPECT_EQ(door->wait_exit(kWaitMs), 0);
   close(stalled);
+}
+
+// A watcher's bytes in one write: a chat takes what follows its C, so the H
+// in it is text, and after the Esc the bytes are commands again.
+TEST(Watch, CommandsAndChatTextInOneWrite) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  const int watcher = attach(b.socket_path());
+  ASSERT_GE(watcher, 0);
+  std::string got;
+  auto read_until = [&](const std::string& text) {
+    char buffer[65536];
+    for (const long long deadline = now_ms() + kWaitMs; got.find(text) == std::string::npos;) {
+      pollfd p{watcher, POLLIN, 0};
+      door->pump(5);
+      if (now_ms() > deadline) return false;
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(watcher, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  };
+  ASSERT_TRUE(read_until("Time: 60"));
+  const std::string keys = "CHowdy H\x1b++";
+  ASSERT_EQ(write(watcher, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  EXPECT_TRUE(read_until("Time: 62")) << door->screen_text();
+  EXPECT_NE(door->raw().find("Howdy H"), std::string::npos);
+  EXPECT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
+  EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
+  ASSERT_EQ(write(watcher, "d", 1), 1);
+  EXPECT_EQ(door->wait_exit(kWaitMs), 5);
+  close(watcher);
 }
 
 // A caller on a telnet socket: the sysop sees the screen, not the telnet
