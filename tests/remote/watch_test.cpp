@@ -182,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Another user of the machine reaches neither the socket nor the visit.
 TEST(Watch, OtherUserCannotAttach) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run tavrwatch as nobody";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv (util-linux)";
   WatchedBoard b;
   ASSERT_TRUE(b.ok);
   ASSERT_EQ(chmod(b.board.dir.path().c_str(), 0755), 0);  // the folder itself is open
