@@ -25,6 +25,7 @@
 #include "bench/nodes.h"
 #include "bench/stream_cost.h"
 #include "bench/visit_setup.h"
+#include "bench/watched_visit.h"
 #include "door/kit/encode.h"
 #include "tests/harness/terminal.h"
 
@@ -206,6 +207,20 @@ void nodes_rows(const Options& o) {
            " news lines" + (m.why.empty() ? "" : "; " + m.why));
 }
 
+// ---- 5. a watcher that stops reading ---------------------------------------
+
+void watched_row(const Options& o) {
+  const std::string measure = "watched visit (watcher never reads) / unwatched";
+  bench::WatchedVisits w = bench::run_watched_visits(o.exe, 5);
+  if (!w.ok) return fail_row(measure, "<= 1.5", w.why);
+  const double ratio = w.watched_ms / w.plain_ms;
+  add_row(measure, fixed(ratio, 2), "<= 1.5", ratio <= 1.5);
+  add_note("watched visits: " + std::to_string(w.runs) + " of each, median " +
+           fixed(w.plain_ms, 1) + " ms unwatched and " + fixed(w.watched_ms, 1) +
+           " ms watched to the closing screen; the watcher attached in " +
+           std::to_string(w.attached));
+}
+
 void print_table() {
   std::printf("%-50s %8s %9s  %s\n", "measure", "value", "goal", "result");
   for (const Row& r : table) {
@@ -255,6 +270,7 @@ int main(int argc, char** argv) {
   cpu_rows(o, "visit refused (no bones)", refused, "goal < 10 ms");
   if (o.wait) wait_row(o);
   nodes_rows(o);
+  watched_row(o);
   print_table();
   bool failed = false;
   for (const Row& r : table) failed = failed || r.result == Result::fail;

@@ -68,11 +68,13 @@ constexpr int DOOR_EXIT_DROP_TO_BBS = 5;
 //   0  the caller left the door (also every refusal and start-up failure)
 //   1  carrier lost: end of input, the line closed or reset, a read error on
 //      the terminal, or the signals SIGHUP, SIGTERM, SIGINT, SIGQUIT
-//   2  sysop hang-up: send the door SIGUSR1 (kill -USR1 <pid>)
+//   2  sysop hang-up: send the door SIGUSR1 (kill -USR1 <pid>), or H in
+//      tavrwatch (door/kit/watch.h)
 //   3  the caller's time ran out (the drop file's minutes, cut by
 //      MaximumDoorTime in the node configuration file)
 //   4  inactivity: no key for inactivity_timeout seconds (a warning first)
-//   5  drop to the board: send the door SIGUSR2 (kill -USR2 <pid>)
+//   5  drop to the board: send the door SIGUSR2 (kill -USR2 <pid>), or D in
+//      tavrwatch
 // The kit acts on a signal within a second from any wait; the terminal is
 // restored on every one of these ends.
 
@@ -87,9 +89,10 @@ void door_init();
 // Ends the session: restores the terminal and the current directory and ends
 // the process with `code`. `hangup` drops the caller's line.
 [[noreturn]] void door_exit(int code, bool hangup);
-// Keeps the line alive: carrier, time left, inactivity, sysop's signals;
-// reads keys typed meanwhile. May end the process with the kit's exit codes.
-// Keys typed before the line closed are still handed out before the end.
+// Keeps the line alive: carrier, time left, inactivity, sysop's signals and
+// a watching sysop's commands; reads keys typed meanwhile. May end the
+// process with the kit's exit codes (a sysop's chat runs inside it). Keys
+// typed before the line closed are still handed out before the end.
 void door_service();
 // Settles the terminal's abilities: in local play ANSI, UTF-8 as the locale
 // says; for a remote caller the drop file's flags, then a probe of at most

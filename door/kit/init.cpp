@@ -7,6 +7,7 @@
 #include "door/kit/kit_state.h"
 #include "door/kit/session.h"
 #include "door/kit/system.h"
+#include "door/kit/watch.h"
 #include "platform/clock.h"
 
 DoorControl door_control;
@@ -71,6 +72,7 @@ void open_line(const DropInfo* info) {
   state.owned = kit_open_line(info);
   state.line = state.owned.get();
   if (door_control.local) door_control.user_utf8 = kitsys::locale_is_utf8();
+  kit_watch_start();
 }
 
 void change_to_door_directory() {
@@ -135,6 +137,7 @@ void door_init() {
 
 void door_exit(int code, bool hangup) {
   kit_flush();
+  kit_watch_stop();
   if (hangup && state.line) state.line->hang_up();
   state.owned.reset();
   kitsys::restore_terminal();

@@ -5,6 +5,7 @@
 #include "door/kit/door.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/system.h"
+#include "door/kit/watch.h"
 #include "platform/clock.h"
 
 namespace {
@@ -88,6 +89,7 @@ void door_service() {
     door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
   }
   kit_pump_input(0);
+  kit_watch_service();
   // Keys typed before the line closed still count (a script's piped keys).
   if (k.line_gone && k.keys.empty()) door_exit(DOOR_EXIT_CARRIER_LOST, false);
   count_down_time();

@@ -6,6 +6,7 @@
 #include "door/kit/encode.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/system.h"
+#include "door/kit/watch.h"
 #include "platform/clock.h"
 
 namespace {
@@ -41,6 +42,7 @@ void kit_flush() {
   KitState& k = kit();
   if (k.out.empty()) return;
   if (k.line && !k.line_gone && !k.line->send(k.out.data(), k.out.size())) k.line_gone = true;
+  kit_watch_tee(k.out);
   k.out.clear();
 }
 

@@ -36,8 +36,8 @@ bool door_config_reader(DoorControl& control, const char* path) {
 }
 
 void door_personality_support(DoorControl& /*control*/, const char* /*name*/) {
-  // The status-line styles belong to the local screen of a DOS board; the
-  // Linux door has none, so the style is read and held only.
+  // The node configuration reader has settled the style already; with this
+  // hook installed the watching sysop's status line takes it (watch.cpp).
 }
 
 bool kit_find_drop_file(DropInfo& info) {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "door/kit/door.h"
+#include "door/kit/system_watch.h"
 #include "door/kit/telnet.h"
 #include "platform/clock.h"
 
@@ -49,6 +50,7 @@ void restore_at_exit() { restore_terminal(); }
 // is safe in a handler), then let the signal do what it would have done.
 extern "C" void on_fatal_signal(int sig) {
   if (saved_mode.saved) tcsetattr(saved_mode.fd, TCSANOW, &saved_mode.mode);
+  watch_remove_in_handler();
   signal(sig, SIG_DFL);
   raise(sig);
 }

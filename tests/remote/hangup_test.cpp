@@ -47,26 +47,6 @@ std::vector<HangUpCase> all_cases() {
   return cases;
 }
 
-// Holds a whole file the way another node's deny-all open does.
-class HeldFile {
- public:
-  explicit HeldFile(const std::string& path)
-      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~HeldFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
-
 // True when `pid` has ended and waits to be reaped (a zombie).
 bool ended_unreaped(pid_t pid) {
   FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");

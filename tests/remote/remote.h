@@ -116,6 +116,20 @@ class SocketDoor : public Line {
   std::string raw_, console_;
 };
 
+// Holds a whole file the way another node's deny-all open does.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
 // Runs body(i) for every i < count, each on a thread of its own, and waits
 // for all: a table of visits takes as long as its slowest row. Make every
 // Board first: a program copied while another thread starts a child stays

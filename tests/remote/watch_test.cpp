@@ -1,0 +1,452 @@
+// The sysop watches node 2: the door on one pseudo-terminal (the caller's),
+// tavrwatch on another (the sysop's, a UTF-8 terminal of 27 rows: the
+// caller's 25, the help line, the status line).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "tests/remote/remote.h"
+
+namespace remote {
+namespace {
+
+constexpr int kHelpRow = 25;
+constexpr int kStatusRow = 26;
+
+// A board with tavrwatch installed beside TAVR.EXE and a caller on node 2.
+struct WatchedBoard {
+  // `door32`: the caller on an inherited socket (DOOR32.SYS), else on the
+  // board's pseudo-terminal (DOOR.SYS).
+  explicit WatchedBoard(const std::string& node_config_extra = "", bool door32 = false)
+      : board(node_config_extra) {
+    ok = board.ok() && !board.dir.install(harness::program("tavrwatch")).empty() &&
+         (door32 ? board.write_drop("DOOR32.SYS", door32_sys())
+                 : board.write_drop("DOOR.SYS", door_sys()));
+  }
+  std::string socket_path() const { return board.dir.file("TAVR2.SOK"); }
+  harness::Options watcher(std::vector<std::string> args = {"2"}) const {
+    args.insert(args.begin(), board.dir.file("tavrwatch"));
+    harness::Options o(args, board.dir.path());
+    o.rows = 27;
+    o.utf8 = true;
+    o.env = {"LANG=C.UTF-8"};
+    return o;
+  }
+  Board board;
+  bool ok = false;
+};
+
+// The caller's door, waiting at the title screen's pause.
+std::unique_ptr<harness::Terminal> door_at_title(const WatchedBoard& b, bool utf8 = false) {
+  harness::Options options = b.board.options();
+  options.utf8 = utf8;
+  auto door = std::make_unique<harness::Terminal>(options);
+  EXPECT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
+  return door;
+}
+
+// A row as it looks: a UTF-8 terminal keeps the probe's byte-order mark
+// as a cell that shows nothing.
+std::string shown(const harness::Terminal& t, int row) {
+  std::string text = t.row_text(row);
+  for (size_t at; (at = text.find("\xEF\xBB\xBF")) != std::string::npos;) text.erase(at, 3);
+  return text;
+}
+
+// True when both show the same 25 rows of text.
+::testing::AssertionResult same_screen(harness::Terminal& caller, harness::Terminal& sysop) {
+  for (int r = 0; r < 25; ++r) {
+    if (shown(caller, r) != shown(sysop, r)) {
+      return ::testing::AssertionFailure() << "row " << r << ": caller \"" << caller.row_text(r)
+                                           << "\", sysop \"" << sysop.row_text(r) << "\"\n"
+                                           << sysop.screen_text();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Pumps both terminals until `text` shows on the sysop's.
+bool sysop_sees(harness::Terminal& caller, harness::Terminal& sysop, const std::string& text) {
+  const long long deadline = now_ms() + kWaitMs;
+  while (now_ms() < deadline) {
+    caller.pump(10);
+    if (sysop.wait_for_text(text, 20)) return true;
+  }
+  return false;
+}
+
+// A watcher of the test's own: connected to the door's socket, reading and
+// writing only as the test does. -1 when it cannot connect.
+int attach(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    return fd;
+  }
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+bool socket_file(const std::string& path, mode_t* mode = nullptr) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  if (mode) *mode = st.st_mode & 07777;
+  return true;
+}
+
+struct SeeCase {
+  const char* name;
+  bool caller_utf8;
+  const char* node_config;
+  const char* minutes;  // the status line's minutes, %d for the number
+  const char* status_start;
+  int status_fg, status_bg;
+};
+
+class WatchSees : public ::testing::TestWithParam<SeeCase> {};
+
+std::string minutes_text(const SeeCase& c, int n) {
+  char text[40];
+  std::snprintf(text, sizeof text, c.minutes, n);
+  return text;
+}
+
+TEST_P(WatchSees, SysopSeesTheCallersScreenAndStatusLine) {
+  const SeeCase& c = GetParam();
+  WatchedBoard b(c.node_config);
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b, c.caller_utf8);
+  mode_t mode = 0;
+  ASSERT_TRUE(socket_file(b.socket_path(), &mode));
+  EXPECT_EQ(mode, 0600u);
+
+  // Attached mid-visit: the title screen as it stands.
+  harness::Terminal sysop(b.watcher());
+  ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!")) << sysop.screen_text();
+  ASSERT_TRUE(sysop_sees(*door, sysop, minutes_text(c, 60))) << sysop.screen_text();
+  EXPECT_TRUE(same_screen(*door, sysop));
+  EXPECT_EQ(sysop.row_text(kStatusRow).rfind(c.status_start, 0), 0u) << sysop.row_text(kStatusRow);
+  EXPECT_NE(sysop.row_text(kHelpRow).find("H hang up"), std::string::npos);
+  EXPECT_EQ(sysop.fg(kStatusRow, 0), c.status_fg);
+  EXPECT_EQ(sysop.bg(kStatusRow, 0), c.status_bg);
+
+  // Then everything as it is sent: the entrance, in its colours.
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
+  ASSERT_TRUE(sysop_sees(*door, sysop, "eturn to Streets")) << sysop.screen_text();
+  door->pump(200);
+  sysop.pump(200);
+  EXPECT_TRUE(same_screen(*door, sysop));
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      if (door->cell_text(r, c) == " ") continue;
+      ASSERT_EQ(door->fg(r, c), sysop.fg(r, c)) << "row " << r << " column " << c;
+    }
+  }
+  EXPECT_EQ(sysop.cursor_row(), door->cursor_row());
+  EXPECT_EQ(sysop.cursor_col(), door->cursor_col());
+
+  // + gives a minute, - takes one.
+  ASSERT_TRUE(sysop.send("++"));
+  EXPECT_TRUE(sysop_sees(*door, sysop, minutes_text(c, 62))) << sysop.row_text(kStatusRow);
+  ASSERT_TRUE(sysop.send("-"));
+  EXPECT_TRUE(sysop_sees(*door, sysop, minutes_text(c, 61))) << sysop.row_text(kStatusRow);
+
+  // Q stops watching; the visit goes on.
+  ASSERT_TRUE(sysop.send("q"));
+  EXPECT_EQ(sysop.wait_exit(kWaitMs), 0);
+  ASSERT_TRUE(door->send("r"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+  EXPECT_FALSE(socket_file(b.socket_path())) << "socket left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, WatchSees,
+    ::testing::Values(
+        // The standard style is black on grey; a UTF-8 caller's screen is the same.
+        SeeCase{"Standard", false, "", "Time: %d", "Sam Spaniel of", 0, 7},
+        SeeCase{"Utf8Caller", true, "", "Time: %d", "Sam Spaniel of", 0, 7},
+        SeeCase{"PcBoard", false, "Personality pcboard\r\n", "(%d) Sam", "(60) Sam Spaniel", 0, 3},
+        SeeCase{"Wildcat", false, "Personality WILDCAT\r\n", "%d mins", "Grumbleby's Bar", 14, 3}),
+    [](const ::testing::TestParamInfo<SeeCase>& info) { return std::string(info.param.name); });
+
+// Another user of the machine reaches neither the socket nor the visit.
+TEST(Watch, OtherUserCannotAttach) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run tavrwatch as nobody";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv (util-linux)";
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  ASSERT_EQ(chmod(b.board.dir.path().c_str(), 0755), 0);  // the folder itself is open
+  auto door = door_at_title(b);
+  harness::Options o = b.watcher();
+  o.argv.insert(o.argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  harness::Piped nobody(o);
+  EXPECT_EQ(nobody.wait_exit(kWaitMs), 1);
+  EXPECT_NE(nobody.err().find("node 2's door runs as another user"), std::string::npos)
+      << nobody.err();
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs)) << door->screen_text();
+  ASSERT_TRUE(door->send("r"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+}
+
+// At the title's pause, and while the door waits for the ledger another
+// node holds: the command ends the door at once, with its code.
+TEST(Watch, HangUpAndDropEndTheDoorWithTheirCodes) {
+  struct Case {
+    const char* key;
+    int code;
+    bool held_ledger;
+  };
+  for (const Case c :
+       {Case{"H", 2, false}, Case{"h", 2, true}, Case{"D", 5, true}, Case{"d", 5, false}}) {
+    SCOPED_TRACE(std::string(c.key) + (c.held_ledger ? " held ledger" : " title"));
+    WatchedBoard b;
+    ASSERT_TRUE(b.ok);
+    std::unique_ptr<HeldFile> held;
+    std::unique_ptr<harness::Terminal> door;
+    if (c.held_ledger) {
+      held = std::make_unique<HeldFile>(b.board.dir.file("TAVR.DAT"));
+      ASSERT_TRUE(held->held());
+      door = std::make_unique<harness::Terminal>(b.board.options());
+      ASSERT_TRUE(door->wait_for_bytes("\x1b[6n", kWaitMs));
+    } else {
+      door = door_at_title(b);
+    }
+    harness::Terminal sysop(b.watcher());
+    ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel")) << sysop.screen_text();
+    const long long sent = now_ms();
+    ASSERT_TRUE(sysop.send(c.key));
+    EXPECT_EQ(door->wait_exit(kWaitMs), c.code);
+    EXPECT_LT(now_ms() - sent, 2000);
+    EXPECT_EQ(door->raw().find("PAW A KEY!") == std::string::npos, c.held_ledger);
+    EXPECT_EQ(sysop.wait_exit(kWaitMs), 0);
+    EXPECT_NE(sysop.raw().find("The visit on node 2 has ended."), std::string::npos);
+    EXPECT_FALSE(socket_file(b.socket_path()));
+  }
+}
+
+TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
+  WatchedBoard b("ChatUserColour bright yellow\r\nChatSysopColour bright green on blue\r\n");
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
+  harness::Terminal sysop(b.watcher());
+  ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel"));
+  door->pump(200);
+  std::vector<std::string> before;
+  for (int r = 0; r < 25; ++r) before.push_back(door->row_text(r));
+
+  ASSERT_TRUE(sysop.send("c"));
+  ASSERT_TRUE(door->wait_for_text("The sysop breaks in for a chat.", kWaitMs));
+  ASSERT_TRUE(sysop_sees(*door, sysop, "CHAT")) << sysop.row_text(kHelpRow);
+  ASSERT_TRUE(sysop.send("Hi dog"));
+  ASSERT_TRUE(door->wait_for_text("Hi dog", kWaitMs)) << door->screen_text();
+  ASSERT_TRUE(sysop.send("\r"));
+  door->pump(100);
+  ASSERT_TRUE(door->send("Woof q"));  // keys of the menus are chat text now
+  ASSERT_TRUE(door->wait_for_text("Woof q", kWaitMs)) << door->screen_text();
+  ASSERT_TRUE(sysop_sees(*door, sysop, "Woof q")) << sysop.screen_text();
+
+  // Each side's text in its colour, on both screens.
+  for (harness::Terminal* t : {door.get(), &sysop}) {
+    int row = -1;
+    for (int r = 0; r < 25 && row < 0; ++r) {
+      if (t->find_column(r, "Hi dog") >= 0) row = r;
+    }
+    ASSERT_GE(row, 0) << t->screen_text();
+    const int col = t->find_column(row, "Hi dog");
+    EXPECT_EQ(t->fg(row, col), 10);
+    EXPECT_EQ(t->bg(row, col), 1);
+    EXPECT_EQ(t->fg(row + 1, t->find_column(row + 1, "Woof")), 14);
+    EXPECT_EQ(t->bg(row + 1, t->find_column(row + 1, "Woof")), 0);
+  }
+
+  // Esc ends the chat: the caller's screen is drawn again as it was.
+  ASSERT_TRUE(sysop.send("\x1b"));
+  const long long deadline = now_ms() + kWaitMs;
+  while (door->find_column(before.size() - 1, before.back()) != 0 && now_ms() < deadline) {
+    door->pump(20);
+  }
+  door->pump(200);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(door->row_text(r), before[r]) << "row " << r;
+  ASSERT_TRUE(sysop_sees(*door, sysop, "H hang up"));
+  EXPECT_TRUE(same_screen(*door, sysop));
+
+  // And the visit goes on from the same menu.
+  const size_t mark = door->raw().size();
+  ASSERT_TRUE(door->send("g"));
+  ASSERT_TRUE(door->wait_for_bytes("rder your food", kWaitMs, mark)) << door->screen_text();
+  ASSERT_TRUE(door->send("qr"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+}
+
+// A watcher killed mid-visit, and one that connected and never reads: the
+// caller plays on as if neither were there, and the one that never reads is
+// dropped once it has fallen far behind.
+TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  const int stalled = attach(b.socket_path());
+  ASSERT_GE(stalled, 0);
+  {
+    harness::Terminal sysop(b.watcher());
+    ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!"));
+    ASSERT_TRUE(sysop.signal(SIGKILL));
+    EXPECT_EQ(sysop.wait_exit(kWaitMs), -SIGKILL);
+  }
+  size_t mark = door->raw().size();
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_bytes("eturn to Streets", kWaitMs, mark));
+  // A key off the menu draws the entrance again: far more than the stalled
+  // watcher's socket holds.
+  const size_t before_keys = door->raw().size();
+  for (int batch = 0; batch < 6; ++batch) {
+    ASSERT_TRUE(door->send(std::string(200, 'x')));
+    // Each batch drawn in full before the next (keys typed ahead are capped).
+    for (size_t size = 0, quiet = 0; quiet < 3;) {
+      door->pump(50);
+      quiet = door->raw().size() == size ? quiet + 1 : 0;
+      size = door->raw().size();
+    }
+  }
+  const size_t shown = door->raw().size() - before_keys;
+  ASSERT_GT(shown, 700u * 1024) << "too little output to fill the watcher";
+
+  // The door, still at its menu, has closed the stalled watcher's socket:
+  // what it can read ends before the visit does.
+  bool ended = false;
+  size_t got = 0;
+  char buffer[65536];
+  for (const long long deadline = now_ms() + kWaitMs; !ended && now_ms() < deadline;) {
+    pollfd p{stalled, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(stalled, buffer, sizeof buffer);
+    ended = n <= 0;
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  EXPECT_TRUE(ended) << "still attached after " << got << " bytes";
+  EXPECT_LT(got, shown);
+  EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
+
+  ASSERT_TRUE(door->send("g"));
+  ASSERT_TRUE(door->wait_for_bytes("rder your food", kWaitMs, before_keys + shown));
+  ASSERT_TRUE(door->send("qr"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+  close(stalled);
+}
+
+// A watcher's bytes in one write: a chat takes what follows its C, so the H
+// in it is text, and after the Esc the bytes are commands again.
+TEST(Watch, CommandsAndChatTextInOneWrite) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  const int watcher = attach(b.socket_path());
+  ASSERT_GE(watcher, 0);
+  std::string got;
+  auto read_until = [&](const std::string& text) {
+    char buffer[65536];
+    for (const long long deadline = now_ms() + kWaitMs; got.find(text) == std::string::npos;) {
+      pollfd p{watcher, POLLIN, 0};
+      door->pump(5);
+      if (now_ms() > deadline) return false;
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(watcher, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  };
+  ASSERT_TRUE(read_until("Time: 60"));
+  const std::string keys = "CHowdy H\x1b++";
+  ASSERT_EQ(write(watcher, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  EXPECT_TRUE(read_until("Time: 62")) << door->screen_text();
+  EXPECT_NE(door->raw().find("Howdy H"), std::string::npos);
+  EXPECT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
+  EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
+  ASSERT_EQ(write(watcher, "d", 1), 1);
+  EXPECT_EQ(door->wait_exit(kWaitMs), 5);
+  close(watcher);
+}
+
+// A caller on a telnet socket: the sysop sees the screen, not the telnet
+// commands. A sysop's terminal without UTF-8 shows the frames in ASCII.
+TEST(Watch, TelnetCallerOnAPlainSysopTerminal) {
+  WatchedBoard b("Telnet Yes\r\n", true);
+  ASSERT_TRUE(b.ok);
+  auto line = start(b.board, Transport::socket);
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+  harness::Options plain = b.watcher();
+  plain.utf8 = false;
+  plain.env.clear();  // no LANG: the C locale
+  harness::Terminal sysop(plain);
+  for (const char* text : {"PAW A KEY!", "Sam Spaniel"}) {
+    const long long deadline = now_ms() + kWaitMs;
+    while (!sysop.wait_for_text(text, 20) && now_ms() < deadline) {
+      line->wait_for("never shown", 10, 0);
+    }
+  }
+  sysop.pump(200);  // the rest of that drawing
+  const std::string screen = sysop.screen_text();
+  EXPECT_NE(screen.find("+------"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("| "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\xff"), std::string::npos) << screen;
+  EXPECT_EQ(sysop.row_text(kStatusRow).rfind("Sam Spaniel", 0), 0u) << screen;
+  ASSERT_TRUE(sysop.send("D"));
+  EXPECT_EQ(line->wait_exit(kWaitMs), 5);
+}
+
+// A door that crashes takes its socket file with it; one killed outright
+// leaves it, the next door on the node replaces it, and tavrwatch --list
+// names only live visits.
+TEST(Watch, NextDoorReplacesTheSocketOfAKilledDoor) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  {
+    auto crashed = door_at_title(b);
+    ASSERT_TRUE(socket_file(b.socket_path()));
+    ASSERT_TRUE(crashed->signal(SIGABRT));
+    EXPECT_EQ(crashed->wait_exit(kWaitMs), -SIGABRT);
+    EXPECT_FALSE(socket_file(b.socket_path()));
+  }
+  {
+    auto killed = door_at_title(b);
+    ASSERT_TRUE(killed->signal(SIGKILL));
+    EXPECT_EQ(killed->wait_exit(kWaitMs), -SIGKILL);
+  }
+  ASSERT_TRUE(socket_file(b.socket_path()));
+  harness::Piped none(b.watcher({"--list"}));
+  EXPECT_EQ(none.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(none.raw(), "No visit is running.\n");
+  harness::Piped refused(b.watcher());
+  EXPECT_EQ(refused.wait_exit(kWaitMs), 1);
+  EXPECT_NE(refused.err().find("no visit on node 2"), std::string::npos) << refused.err();
+
+  auto door = door_at_title(b);
+  mode_t mode = 0;
+  ASSERT_TRUE(socket_file(b.socket_path(), &mode));
+  EXPECT_EQ(mode, 0600u);
+  harness::Piped list(b.watcher({"--list"}));
+  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(list.raw(), "Node 2: Sam Spaniel\n");
+  harness::Terminal sysop(b.watcher());
+  ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!")) << sysop.screen_text();
+  ASSERT_TRUE(sysop.send("H"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 2);
+}
+
+}  // namespace
+}  // namespace remote

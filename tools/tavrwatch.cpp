@@ -1,0 +1,238 @@
+// tavrwatch: the sysop watches a node's visit from a terminal of their own.
+//
+//   tavrwatch <node> [door directory]     watch node <node>'s visit
+//   tavrwatch --list [door directory]     the nodes with a visit now
+//
+// The door directory is where tavrwatch lies unless one is given. The
+// caller's screen is shown as the caller sees it (code page 437 shown in the
+// locale's characters), with a help line and the status line below it.
+// Keys: H hang up, D drop to the board, + and - a minute more or less,
+// C chat (Esc ends it), Q stop watching, Ctrl-L draw again.
+//
+// Exit codes: 0 the watch ended (Q, or the visit ended), 1 no visit on that
+// node, the socket refused us, or no terminal to draw on; 2 bad usage.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <optional>
+#include <string>
+
+#include "door/kit/encode.h"
+#include "door/kit/screen.h"
+#include "door/kit/system_watch.h"
+#include "door/kit/watch.h"
+#include "door/kit/watch_protocol.h"
+#include "platform/path.h"
+#include "tools/watch_view.h"
+
+namespace {
+
+constexpr int kWaitMs = 500;
+
+struct Session {
+  int fd = -1;
+  int node = 0;
+  watch::FrameReader reader;
+  ScreenModel screen;
+  std::string caller;
+  StatusRow status;
+  bool chatting = false;
+};
+
+int usage() {
+  std::fputs(
+      "Usage: tavrwatch <node> [door directory]\n"
+      "       tavrwatch --list [door directory]\n",
+      stderr);
+  return 2;
+}
+
+std::string with_slash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// Applies one frame from the door.
+void apply(Session& s, char type, const std::string& payload) {
+  if (type == watch::kInfo && payload.size() >= 2) {
+    s.caller = payload.substr(2);
+  } else if (type == watch::kScreen) {
+    if (auto model = ScreenModel::parse(payload)) s.screen = *model;
+  } else if (type == watch::kOutput) {
+    s.screen.feed(payload);
+  } else if (type == watch::kStatus && payload.size() >= 2) {
+    s.status = {static_cast<uint8_t>(payload[0]), payload.substr(2)};
+    s.chatting = payload[1] != 0;
+  }
+}
+
+// Reads what the door sent; false once it has gone.
+bool pump(Session& s) {
+  char buffer[8192];
+  int n;
+  while ((n = kitsys::watch_receive(s.fd, buffer, sizeof buffer)) > 0) {
+    s.reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  char type;
+  std::string payload;
+  while (s.reader.next(type, payload)) apply(s, type, payload);
+  return n == 0;
+}
+
+// --- The sysop's terminal (ncurses) ----------------------------------------
+
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Pair 0 is the terminal's grey on black, so grey on black needs none.
+short pair_of(int attribute) {
+  return static_cast<short>((7 - (attribute & 7)) * 8 + ((attribute >> 4) & 7));
+}
+
+// False when standard input and output are no terminal ncurses can drive.
+bool start_screen() {
+  if (!newterm(nullptr, stdout, stdin)) return false;
+  raw();
+  noecho();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  if (has_colors()) {
+    start_color();
+    for (int a = 0; a < 128; ++a) {
+      if (short pair = pair_of(a); pair > 0 && pair < COLOR_PAIRS && (a & 0x08) == 0) {
+        init_pair(pair, kCursesColour[a & 7], kCursesColour[(a >> 4) & 7]);
+      }
+    }
+  }
+  return true;
+}
+
+void put_cell(int row, int col, uint8_t ch, int attribute) {
+  wchar_t text[2] = {shown_character(ch, MB_CUR_MAX > 1), 0};
+  attr_t attrs = (attribute & 0x08 ? A_BOLD : 0) | (attribute & 0x80 ? A_BLINK : 0);
+  cchar_t cell;
+  setcchar(&cell, text, attrs, has_colors() ? pair_of(attribute) : 0, nullptr);
+  mvadd_wch(row, col, &cell);
+}
+
+void put_row(int row, const std::string& text, int attribute) {
+  for (int c = 0; c < COLS && c < static_cast<int>(text.size()); ++c) {
+    put_cell(row, c, static_cast<uint8_t>(text[c]), attribute);
+  }
+}
+
+void draw(const Session& s) {
+  const WatchLayout layout = watch_layout(LINES, s.screen.cursor_row());
+  for (int r = 0; r < layout.shown_rows; ++r) {
+    for (int c = 0; c < COLS && c < ScreenModel::kColumns; ++c) {
+      const ScreenModel::Cell& cell = s.screen.cell(layout.first_row + r, c);
+      put_cell(r, c, cell.ch, cell.attribute);
+    }
+  }
+  if (layout.help_row >= 0) put_row(layout.help_row, help_line(s.chatting), kHelpAttribute);
+  if (!s.status.text.empty()) put_row(layout.status_row, s.status.text, s.status.attribute);
+  const int cursor = s.screen.cursor_row() - layout.first_row;
+  if (cursor >= 0 && cursor < layout.shown_rows) move(cursor, s.screen.cursor_column());
+  refresh();
+}
+
+// One key of the sysop: sent to the door, or handled here. False for Q.
+bool key(Session& s, wint_t k, bool function_key) {
+  std::string send;
+  if (function_key && k == KEY_RESIZE) {
+    clear();  // the layout follows the new size at the next draw
+  } else if (s.chatting) {
+    send = chat_bytes(k, function_key);
+  } else if (!function_key && (k == 'q' || k == 'Q')) {
+    return false;
+  } else if (!function_key && k == 12) {
+    clearok(stdscr, TRUE);
+  } else if (!function_key && k > 0 && k < 128 && std::strchr("HhDd+-Cc", static_cast<int>(k))) {
+    send = std::string(1, static_cast<char>(k));
+    if (k == 'C' || k == 'c') s.chatting = true;  // the door's status line follows
+  }
+  // A door that has gone shows as the end of its socket's input.
+  if (!send.empty()) kitsys::watch_send_all(s.fd, send.data(), send.size());
+  return true;
+}
+
+int watch_node(const std::string& dir, int node) {
+  Session s;
+  s.node = node;
+  int error = 0;
+  s.fd = kitsys::watch_connect(dir + watch_socket_name(node), error);
+  if (s.fd < 0) {
+    if (error == EACCES || error == EPERM) {
+      std::fprintf(stderr, "tavrwatch: node %d's door runs as another user.\n", node);
+    } else {
+      std::fprintf(stderr, "tavrwatch: no visit on node %d.\n", node);
+    }
+    return 1;
+  }
+  std::setlocale(LC_ALL, "");
+  if (!start_screen()) {
+    kitsys::watch_close(s.fd);
+    std::fprintf(stderr, "tavrwatch: this terminal cannot show the node (TERM=%s).\n",
+                 std::getenv("TERM") ? std::getenv("TERM") : "");
+    return 1;
+  }
+  bool open = true, watching = true;
+  while (open && watching) {
+    const int ready = kitsys::watch_wait(s.fd, STDIN_FILENO, kWaitMs);
+    if (ready & 1) open = pump(s);
+    wint_t k;
+    int got;
+    while (watching && (got = get_wch(&k)) != ERR) watching = key(s, k, got == KEY_CODE_YES);
+    draw(s);
+  }
+  endwin();
+  kitsys::watch_close(s.fd);
+  if (!open) std::printf("The visit on node %d has ended.\n", node);
+  return 0;
+}
+
+// The caller's name a door tells a new watcher first; nothing when no door
+// listens there (a killed door's socket).
+std::optional<std::string> caller_on(const std::string& path) {
+  int error = 0;
+  Session s;
+  s.fd = kitsys::watch_connect(path, error);
+  if (s.fd < 0) return std::nullopt;
+  for (int tries = 0; tries < 10 && s.caller.empty(); ++tries) {
+    if (kitsys::watch_wait(s.fd, -1, 100) && !pump(s)) break;
+  }
+  kitsys::watch_close(s.fd);
+  return s.caller;
+}
+
+int list_nodes(const std::string& dir) {
+  int shown = 0;
+  for (int node : kitsys::watch_socket_nodes(dir)) {
+    if (auto caller = caller_on(dir + watch_socket_name(node))) {
+      std::printf("Node %d: %s\n", node, caller->c_str());
+      ++shown;
+    }
+  }
+  if (shown == 0) std::printf("No visit is running.\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) return usage();
+  const std::string dir = argc == 3 ? with_slash(argv[2]) : platform::own_directory(argv[0]);
+  if (std::strcmp(argv[1], "--list") == 0) return list_nodes(dir);
+  char* end = nullptr;
+  const long node = std::strtol(argv[1], &end, 10);
+  if (end == argv[1] || *end != '\0' || node < 1 || node > 32767) return usage();
+  return watch_node(dir, static_cast<int>(node));
+}
