@@ -134,6 +134,7 @@ void door_init() {
 }
 
 void door_exit(int code, bool hangup) {
+  kit_hand_back_screen();
   kit_flush();
   if (hangup && state.line) state.line->hang_up();
   state.owned.reset();

@@ -25,7 +25,7 @@ int take_key() {
 
 // Tells the caller why the door closes, then ends the visit.
 [[noreturn]] void end_visit(int code, const char* message) {
-  kit_send(message);
+  door_display(message);
   door_exit(code, false);
 }
 
@@ -50,8 +50,9 @@ void watch_inactivity() {
   int warn_before = std::min(30, limit / 2);
   if (!k.inactivity_warned && idle >= int64_t{limit - warn_before} * 1000) {
     k.inactivity_warned = true;
-    kit_send("\a\n\rAre you still there? Press a key, or the door closes in " +
-             std::to_string(warn_before) + " seconds.\n\r");
+    const std::string warning = "\a\n\rAre you still there? Press a key, or the door closes in " +
+                                std::to_string(warn_before) + " seconds.\n\r";
+    door_display(warning.c_str());
     kit_flush();
   }
 }

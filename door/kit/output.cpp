@@ -23,8 +23,21 @@ void note_own_codes(const char* text, size_t size) {
   }
 }
 
+// Nothing is drawn in the terminal's own default colours (they may be dark
+// on light): before the first character with no colour set, grey on black.
+void colours_before_text(const char* text, size_t size) {
+  if (kit().attribute >= 0 || terminal() == DoorTerminal::ascii) return;
+  for (size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x20) {
+      door_set_attribute(0x07);
+      return;
+    }
+  }
+}
+
 void show(const char* text, size_t size) {
   kit_ensure_init();
+  colours_before_text(text, size);
   note_own_codes(text, size);
   kit_send(encode_text(text, size, door_control.user_utf8));
 }
@@ -33,7 +46,10 @@ void show(const char* text, size_t size) {
 
 void kit_send(const std::string& bytes) {
   KitState& k = kit();
+  if (bytes.empty()) return;
   k.out += bytes;
+  k.sent_any = true;
+  k.line_start = bytes.back() == '\r';
   if (k.out.size() >= kFlushAt || (k.line && !k.line->buffered())) kit_flush();
 }
 
@@ -42,6 +58,15 @@ void kit_flush() {
   if (k.out.empty()) return;
   if (k.line && !k.line_gone && !k.line->send(k.out.data(), k.out.size())) k.line_gone = true;
   k.out.clear();
+}
+
+void kit_hand_back_screen() {
+  KitState& k = kit();
+  if (!k.sent_any || !k.line || k.line_gone) return;
+  std::string out = encode_default_colours(terminal());
+  if (!k.line_start) out += "\n\r";
+  kit_send(out);
+  k.attribute = -1;
 }
 
 void door_display(const char* text) {
@@ -53,6 +78,7 @@ void door_put_char(char c) { show(&c, 1); }
 void door_repeat(char c, int count) {
   kit_ensure_init();
   if (count <= 0) return;
+  colours_before_text(&c, 1);
   note_own_codes(&c, 1);
   kit_send(encode_repeat(terminal(), door_control.user_utf8, c, count > 255 ? 255 : count));
 }
@@ -67,7 +93,9 @@ void door_set_attribute(int attribute) {
   DoorTerminal t = terminal();
   if (t == DoorTerminal::ascii) return;
   attribute &= 0xFF;
+  const bool line_start = k.line_start;  // a colour moves no cursor
   kit_send(encode_attribute(t, k.attribute, attribute));
+  k.line_start = line_start;
   k.attribute = attribute;
 }
 

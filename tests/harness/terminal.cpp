@@ -229,6 +229,12 @@ int Terminal::bg(int row, int col) const {
   return pc_colour(cell.bg, false, false);
 }
 
+bool Terminal::default_colour(int row, int col) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell)) return false;
+  return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+}
+
 bool Terminal::blink(int row, int col) const {
   VTermScreenCell cell{};
   return vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell) && cell.attrs.blink;

@@ -202,6 +202,9 @@ class Terminal : public Child {
   // The default colours read as 7 on 0; -1 for 256-colour or RGB colours.
   int fg(int row, int col) const;
   int bg(int row, int col) const;
+  // True when the cell's foreground or background is the terminal's own
+  // default (set by no colour code, or by a reset alone).
+  bool default_colour(int row, int col) const;
   bool blink(int row, int col) const;
   bool bold(int row, int col) const;
   int cursor_row() const;

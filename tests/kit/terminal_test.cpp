@@ -166,7 +166,7 @@ TEST_F(KitRemote, AVisitOnTheSocketThatDoor32SysNames) {
   door_get_key(false);  // sends what waits
   char got[16];
   ssize_t n = read(pair[1], got, sizeof got);
-  EXPECT_EQ(std::string(got, n > 0 ? n : 0), "\xFF\xFC\x18\xFF\xFF!");
+  EXPECT_EQ(std::string(got, n > 0 ? n : 0), "\xFF\xFC\x18\x1b[0;37;40m\xFF\xFF!");
 
   close(pair[1]);  // the caller hangs up
   EXPECT_EQ(exit_code_of([] { door_get_key(true); }), DOOR_EXIT_CARRIER_LOST);
