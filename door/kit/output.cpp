@@ -1,5 +1,7 @@
 // Output to the caller: composed in a buffer, encoded for the terminal, sent
 // before any wait for input, before a pause and at exit.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "door/kit/door.h"
@@ -53,9 +55,22 @@ void kit_send(const std::string& bytes) {
   if (k.out.size() >= kFlushAt || (k.line && !k.line->buffered())) kit_flush();
 }
 
+// A caller who stops reading holds a write no longer than the inactivity
+// limit, nor past the end of the caller's time (at least a second, so the
+// last words of a visit get their chance).
+void set_write_limit() {
+  const KitState& k = kit();
+  int64_t limit = INT64_MAX;
+  if (door_control.inactivity_timeout > 0) limit = int64_t{door_control.inactivity_timeout} * 1000;
+  const int64_t time_left = int64_t{door_control.user_time_left} * 60'000 -
+                            (platform::clock().monotonic_ms() - k.minute_mark_ms);
+  kitsys::set_write_limit_ms(std::max<int64_t>(std::min(limit, time_left), 1000));
+}
+
 void kit_flush() {
   KitState& k = kit();
   if (k.out.empty()) return;
+  set_write_limit();
   if (k.line && !k.line_gone && !k.line->send(k.out.data(), k.out.size())) k.line_gone = true;
   k.out.clear();
 }

@@ -4,6 +4,7 @@
 // talks to a DoorLine and to these few calls only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,15 @@ namespace kitsys {
 int pending_signal_exit();
 // Installs the handlers (they only set flags) and ignores SIGPIPE.
 void install_signal_handlers();
-// Forgets signals seen so far (tests).
+// Forgets signals seen so far, and a stalled write (tests).
 void clear_signals();
+
+// A write to the caller that moves no byte for `limit_ms` gives up, and the
+// line counts as gone (a caller who stopped reading must not hold the node).
+// Writes also give up at once when a signal above is pending.
+void set_write_limit_ms(int64_t limit_ms);
+// True once a write gave up that way.
+bool write_stalled();
 
 // Standard input and output as the caller's line. When standard input is a
 // terminal it is switched to raw mode and restored when the line is destroyed,
