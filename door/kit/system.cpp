@@ -164,36 +164,34 @@ int read_fd(int fd, char* buffer, size_t size, int timeout_ms) {
   return (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
 }
 
-class StandardLine : public DoorLine {
+// A line on descriptors: bytes out on `out`, in from `in`. With
+// `strip_commands` telnet commands are taken out of the caller's keys (a read
+// that brought only commands is no key and no timeout: the wait goes on for
+// what is left of timeout_ms). With `telnet` the stream is known to carry
+// telnet: the door asks for character mode first, answers negotiations and
+// doubles 0xFF on output.
+class FdLine : public DoorLine {
  public:
-  StandardLine() { make_raw(STDIN_FILENO); }
-  ~StandardLine() override { restore_terminal(); }
-  bool send(const char* data, size_t size) override { return write_all(STDOUT_FILENO, data, size); }
-  int receive(char* buffer, size_t size, int timeout_ms) override {
-    return read_fd(STDIN_FILENO, buffer, size, timeout_ms);
+  FdLine(int in, int out, bool strip_commands, bool telnet)
+      : in_(in), out_(out), strip_(strip_commands || telnet), telnet_(telnet), filter_(telnet) {
+    const std::string opening = filter_.opening();
+    if (!opening.empty()) write_all(out_, opening.data(), opening.size());
   }
-  bool buffered() const override { return true; }
-};
-
-class SocketLine : public DoorLine {
- public:
-  SocketLine(int fd, bool telnet) : fd_(fd), telnet_(telnet), filter_(telnet) {}
   bool send(const char* data, size_t size) override {
-    if (!telnet_) return write_all(fd_, data, size);
+    if (!telnet_) return write_all(out_, data, size);
     std::string escaped = TelnetFilter::escape_output(data, size);
-    return write_all(fd_, escaped.data(), escaped.size());
+    return write_all(out_, escaped.data(), escaped.size());
   }
-  // A read that brought only telnet commands is no key and no timeout:
-  // the wait goes on for what is left of timeout_ms.
   int receive(char* buffer, size_t size, int timeout_ms) override {
+    if (!strip_) return read_fd(in_, buffer, size, timeout_ms);
     const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
     for (;;) {
       char raw[512];
-      int n = read_fd(fd_, raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
+      int n = read_fd(in_, raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
       if (n <= 0) return n;
       std::string keys, replies;
       filter_.feed(raw, static_cast<size_t>(n), keys, replies);
-      if (!replies.empty() && !write_all(fd_, replies.data(), replies.size())) return -1;
+      if (!replies.empty() && !write_all(out_, replies.data(), replies.size())) return -1;
       if (!keys.empty()) {
         keys.copy(buffer, keys.size());  // never more than was read
         return static_cast<int>(keys.size());
@@ -204,13 +202,30 @@ class SocketLine : public DoorLine {
       }
     }
   }
-  void hang_up() override { shutdown(fd_, SHUT_RDWR); }
   bool buffered() const override { return true; }
 
+ protected:
+  int in_, out_;
+
  private:
-  int fd_;
-  bool telnet_;
+  bool strip_, telnet_;
   TelnetFilter filter_;
+};
+
+class StandardLine : public FdLine {
+ public:
+  explicit StandardLine(bool telnet) : FdLine(STDIN_FILENO, STDOUT_FILENO, false, telnet) {
+    make_raw(STDIN_FILENO);
+  }
+  ~StandardLine() override { restore_terminal(); }
+};
+
+// Telnet commands are always taken out of a socket's input; the rest of
+// telnet only when the node configuration says the socket carries it.
+class SocketLine : public FdLine {
+ public:
+  SocketLine(int fd, bool telnet) : FdLine(fd, fd, true, telnet) {}
+  void hang_up() override { shutdown(in_, SHUT_RDWR); }
 };
 
 }  // namespace
@@ -264,7 +279,9 @@ void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limi
 
 bool write_stalled() { return write_stalled_out; }
 
-std::unique_ptr<DoorLine> open_standard_line() { return std::make_unique<StandardLine>(); }
+std::unique_ptr<DoorLine> open_standard_line(bool telnet) {
+  return std::make_unique<StandardLine>(telnet);
+}
 
 bool is_socket(int fd) {
   struct stat st {};

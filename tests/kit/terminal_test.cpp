@@ -164,9 +164,11 @@ TEST_F(KitRemote, AVisitOnTheSocketThatDoor32SysNames) {
   EXPECT_EQ(door_get_key(true), 'k');
   door_display("\xFF!");
   door_get_key(false);  // sends what waits
-  char got[16];
+  char got[32];
   ssize_t n = read(pair[1], got, sizeof got);
-  EXPECT_EQ(std::string(got, n > 0 ? n : 0), "\xFF\xFC\x18\x1b[0;37;40m\xFF\xFF!");
+  EXPECT_EQ(std::string(got, n > 0 ? n : 0),
+            "\xFF\xFB\x01\xFF\xFB\x03"  // character mode asked for at the start
+            "\xFF\xFC\x18\x1b[0;37;40m\xFF\xFF!");
 
   close(pair[1]);  // the caller hangs up
   EXPECT_EQ(exit_code_of([] { door_get_key(true); }), DOOR_EXIT_CARRIER_LOST);
