@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -119,6 +120,18 @@ void Terminal::hang_up() {
   if (master_ >= 0) ::close(master_);
   master_ = -1;
 }
+
+void Terminal::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void Terminal::forget_screen() { vterm_input_write(vt_, "\x1b[H\x1b[2J", 7); }
 
 int Terminal::pump_once(int timeout_ms) {
   if (master_ < 0) return -1;
