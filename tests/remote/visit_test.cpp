@@ -218,6 +218,40 @@ TEST(RemoteVisit, TelnetOnStandardInputAndOutput) {
 namespace remote {
 namespace {
 
+// The host game may leave the cursor anywhere, up to the right margin; the
+// door's probe still tells a code page 437 terminal from a UTF-8 one (the
+// title box's corner shows as such on both) and leaves nothing in that row.
+TEST(RemoteVisit, TheProbeJudgesRightFromTheHostGamesLastColumn) {
+  for (bool utf8 : {false, true}) {
+    for (int column : {78, 80}) {
+      SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "code page 437") + " terminal, column " +
+                   std::to_string(column));
+      Board board;
+      ASSERT_TRUE(board.ok());
+      ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+      harness::Options options = board.options();
+      // The host game's last words end just before `column` of the top row.
+      const std::string host = "Host" + std::string(column - 5, '.');
+      options.argv = {"/bin/sh",       "-c",           "printf '%s' \"$0\"; exec \"$@\"", host,
+                      options.argv[0], options.argv[1]};
+      options.utf8 = utf8;
+      harness::Terminal door(options);
+      ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+      // The three columns left of the margin are the probe's, blanked after.
+      EXPECT_EQ(door.row_text(0), host.substr(0, 76)) << "the probe left something behind";
+      int corner_row = -1;
+      for (int r = 0; r < door.rows(); ++r) {
+        if (door.find_column(r, "\u2554") == 19) corner_row = r;
+      }
+      EXPECT_GE(corner_row, 0) << "the title box came out wrong:\n" << door.screen_text();
+      door.send(" ");
+      ASSERT_TRUE(door.wait_for_text("eturn to Streets", kWaitMs)) << door.screen_text();
+      door.send("r");
+      EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+    }
+  }
+}
+
 // A socket without `Telnet Yes`: commands in the stream are still taken
 // out of the keys, but nothing is answered.
 TEST(RemoteVisit, PlainSocketAnswersNoNegotiation) {
