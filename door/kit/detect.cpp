@@ -11,9 +11,10 @@
 // So the three bytes are drawn three columns left of the margin: the first
 // report gives the cursor's place, the second (after ESC [ 999 C ESC [ 3 D)
 // the column three left of the margin, the third the place after the three
-// bytes. Once the answers are
-// in, what a code page 437 terminal drew there is blanked and the cursor goes
-// back where the host game left it: no line is taken from the screen.
+// bytes. Once the answers are in, those three columns are blanked and the
+// cursor goes back where the host game left it (a terminal's own save and
+// restore is no help: ESC [ s sets margins on some, ESC 7 is unknown to
+// others). No line is taken from the screen.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kProbeTimeoutMs = 2000;
 constexpr const char kProbe[] = "\x1b[!\x1b[6n\x1b[999C\x1b[3D\x1b[6n\xEF\xBB\xBF\x1b[6n";
+// Blanks the three columns left of the margin, in the cursor's row.
+constexpr const char kBlankProbe[] = "\x1b[999C\x1b[3D   ";
 constexpr size_t kReports = 3;  // start, three left of the margin, after
 constexpr const char kRipAnswer[] = "RIPSCRIP";
 constexpr size_t kRipAnswerSize = 14;  // "RIPSCRIP" and six version digits
@@ -113,7 +116,12 @@ int probe_width(const ProbeAnswer& answer) {
 
 void settle_flags(const ProbeAnswer& answer) {
   if (answer.rip) door_control.user_rip = true;
-  if (answer.reports.empty()) return;
+  if (answer.reports.empty()) {
+    // No place is known to go back to: the start of the row, at least. A
+    // terminal the drop file says takes ANSI gets the probe's columns blanked.
+    kit_send(std::string(door_control.user_ansi ? kBlankProbe : "") + "\r");
+    return;
+  }
   door_control.user_ansi = true;  // it answered a cursor report
   const int moved = probe_width(answer);
   if (moved >= 0 && moved < 3) door_control.user_utf8 = true;

@@ -51,23 +51,26 @@ TEST_F(KitRemote, TheProbeSettlesUtf8AnsiAndRip) {
   const std::string probe = "\x1b[!\x1b[6n\x1b[999C\x1b[3D\x1b[6n\xEF\xBB\xBF\x1b[6n";
   struct Case {
     const char* answer;
+    bool drop_file_ansi;
     bool utf8, ansi, rip;
     std::string sent_after;
     int key;  // what the caller typed meanwhile, or 0
   };
   const Case cases[] = {
-      {"\x1b[5;9R\x1b[5;77R\x1b[5;77R", true, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
-      {"\x1b[5;9R\x1b[5;77R\x1b[5;78R", true, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
-      {"\x1b[5;9R\x1b[5;77R\x1b[5;80R", false, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
-      {"RIPSCRIP015400\x1b[1;1Rq\x1b[1;77R\x1b[1;80R", false, true, true, "\x1b[1;77H   \x1b[1;1H",
-       'q'},
-      {"\x1b[9;9R\x1b[9;77R", false, true, false, "\x1b[9;77H   \x1b[9;9H", 0},  // cut short
-      {"\x1b[9;9R", false, true, false, "\x1b[9;9H", 0},
-      {"", false, false, false, "", 0},  // no answer at all
+      {"\x1b[5;9R\x1b[5;77R\x1b[5;77R", false, true, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
+      {"\x1b[5;9R\x1b[5;77R\x1b[5;78R", false, true, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
+      {"\x1b[5;9R\x1b[5;77R\x1b[5;80R", false, false, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
+      {"RIPSCRIP015400\x1b[1;1Rq\x1b[1;77R\x1b[1;80R", false, false, true, true,
+       "\x1b[1;77H   \x1b[1;1H", 'q'},
+      {"\x1b[9;9R\x1b[9;77R", false, false, true, false, "\x1b[9;77H   \x1b[9;9H", 0},
+      {"\x1b[9;9R", false, false, true, false, "\x1b[9;9H", 0},  // cut short
+      {"", false, false, false, false, "\r", 0},                 // no answer at all
+      {"", true, false, true, false, "\x1b[999C\x1b[3D   \r", 0},
   };
   for (const Case& c : cases) {
     restart();
     door_init();
+    door_control.user_ansi = c.drop_file_ansi;
     line.sent.clear();
     line.input = c.answer;
     door_detect_terminal(0);
