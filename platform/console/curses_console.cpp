@@ -143,11 +143,11 @@ CursesConsole::~CursesConsole() {
 void CursesConsole::map_keys() {
   next_private_code_ = kFirstPrivateCode;
   for (const KeyScan& k : kNamedKeys) scan_of_[k.key] = k.scan;
-  // The Linux console sends Shift+F3 as its terminfo's kf13.
+  // The Linux console and rxvt send Shift+F3 as their terminfo's kf13.
   const char* f13 = tigetstr("kf13");
-  const bool linux_console =
+  const bool vt220 =
       f13 != nullptr && f13 != reinterpret_cast<char*>(-1) && std::string_view(f13) == "\033[25~";
-  for (int f = 1; f <= 63; ++f) scan_of_[KEY_F(f)] = pc_terminfo_function_key(f, linux_console);
+  for (int f = 1; f <= 63; ++f) scan_of_[KEY_F(f)] = pc_terminfo_function_key(f, vt220);
   for (const CapScan& c : kExtendedCaps) {
     char* sequence = tigetstr(c.cap);
     if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1))

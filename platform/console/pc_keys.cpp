@@ -70,8 +70,8 @@ int pc_alt_key(int c) {
   return -1;
 }
 
-int pc_terminfo_function_key(int n, bool linux_console) {
-  if (linux_console && n >= 11 && n <= 20) return pc_function_key(n - 10, kModShift);
+int pc_terminfo_function_key(int n, bool vt220_numbering) {
+  if (vt220_numbering && n >= 11 && n <= 20) return pc_function_key(n - 10, kModShift);
   if (n < 1 || n > 63) return -1;
   constexpr int kModsOfBlock[] = {0,       kModShift,          kModCtrl, kModCtrl | kModShift,
                                   kModAlt, kModAlt | kModShift};
@@ -95,10 +95,17 @@ std::vector<KeySequence> modified_key_sequences() {
       out.push_back({bytes, pc_cursor_key(c.plain, mods)});
     }
   }
-  // rxvt: Ctrl with the cursor block as ^ sequences, Ctrl+arrows as SS3.
+  // rxvt: Ctrl with the cursor block and the function keys as ^ sequences,
+  // Ctrl+arrows as SS3, Shift+F11 and F12 as $ sequences.
   for (const CursorCodes& c : kCursorKeys) {
     if (c.xterm_number) out.push_back({"\033[" + std::to_string(c.xterm_number) + "^", c.ctrl});
   }
+  constexpr int kRxvtNumber[13] = {0, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+  for (int f = 1; f <= 12; ++f) {
+    out.push_back({"\033[" + std::to_string(kRxvtNumber[f]) + "^", pc_function_key(f, kModCtrl)});
+  }
+  out.push_back({"\033[23$", pc_function_key(11, kModShift)});
+  out.push_back({"\033[24$", pc_function_key(12, kModShift)});
   out.push_back({"\033Oa", scan::kCtrlUp});
   out.push_back({"\033Ob", scan::kCtrlDown});
   out.push_back({"\033[Z", scan::kShiftTab});

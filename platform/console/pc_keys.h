@@ -28,10 +28,11 @@ int pc_alt_key(int c);
 
 // The scan code of terminfo's function key kf`n` (ncurses KEY_F(n)): kf1-12
 // plain, kf13-24 Shift, kf25-36 Ctrl, kf37-48 Ctrl+Shift, kf49-60 Alt,
-// kf61-63 Alt+Shift. The Linux console numbers differently: its kf11-20 are
-// Shift+F1..F10 (it cannot tell F11 and F12 from Shift+F1 and Shift+F2).
+// kf61-63 Alt+Shift. The Linux console and rxvt number as the VT220 did
+// (`vt220_numbering`, their kf13 is ESC [ 25 ~): kf11-20 are Shift+F1..F10,
+// since those keys send what F11 and F12 send (the two cannot be told apart).
 // -1 for a number out of range.
-int pc_terminfo_function_key(int n, bool linux_console);
+int pc_terminfo_function_key(int n, bool vt220_numbering);
 
 struct KeySequence {
   std::string bytes;
@@ -39,8 +40,9 @@ struct KeySequence {
 };
 // xterm's forms of the keys with modifiers (CSI 1;<m> P..S for F1-F4,
 // CSI <n>;<m> ~ for F5-F12 and Insert, Delete, PgUp, PgDn, CSI 1;<m> A..D,
-// H, F for the arrows, Home and End), for every modifier, and the Ctrl forms
-// rxvt sends; for terminals whose description does not name them.
+// H, F for the arrows, Home and End), for every modifier, and the forms
+// rxvt sends for Ctrl and for Shift+F11, F12; for terminals whose
+// description does not name them.
 std::vector<KeySequence> modified_key_sequences();
 
 }  // namespace platform

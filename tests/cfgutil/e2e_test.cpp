@@ -417,6 +417,8 @@ TEST(TavrcfgEndToEnd, ModifiedKeysAsEachTermSendsThem) {
       {"screen", "Alt+F2", "\x1b[1;3Q", kInstall},
       {"screen", "Ctrl+F6", "\x1b[17;5~", kConfigure},
       {"tmux-256color", "Ctrl+F6", "\x1b[17;5~", kConfigure},
+      {"rxvt-unicode", "Shift+F2", "\x1b[24~", kSure},
+      {"rxvt-unicode", "Ctrl+F6", "\x1b[17^", kConfigure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.what);

@@ -62,7 +62,7 @@ TEST(PcKeys, TerminfoFunctionKeyNumbers) {
   EXPECT_EQ(pc_terminfo_function_key(50, false), 105);  // Alt+F2
   EXPECT_EQ(pc_terminfo_function_key(62, false), 105);  // Alt+Shift+F2
   EXPECT_EQ(pc_terminfo_function_key(12, false), 134);
-  EXPECT_EQ(pc_terminfo_function_key(12, true), 85);  // the Linux console's Shift+F2
+  EXPECT_EQ(pc_terminfo_function_key(12, true), 85);  // the Linux console's, rxvt's Shift+F2
   EXPECT_EQ(pc_terminfo_function_key(20, true), 93);
   EXPECT_EQ(pc_terminfo_function_key(64, false), -1);
 }
@@ -76,7 +76,8 @@ TEST(PcKeys, XtermFormsForEveryModifier) {
       {"\x1b[1;2Q", 85},  {"\x1b[1;3Q", 105}, {"\x1b[17;5~", 99}, {"\x1b[24;2~", 136},
       {"\x1b[5;5~", 132}, {"\x1b[6;5~", 118}, {"\x1b[1;5A", 141}, {"\x1b[1;5B", 145},
       {"\x1b[2;5~", 146}, {"\x1b[3;5~", 147}, {"\x1b[1;5D", 115}, {"\x1b[1;8P", 104},
-      {"\x1b[5^", 132},   {"\x1bOa", 141},    {"\x1b[Z", 15},
+      {"\x1b[5^", 132},   {"\x1bOa", 141},    {"\x1b[Z", 15},     {"\x1b[17^", 99},
+      {"\x1b[24$", 136},
   };
   for (const auto& [bytes, scan] : cases) {
     EXPECT_EQ(scan_of.count(bytes) ? scan_of[bytes] : -1, scan) << bytes.substr(1);
