@@ -89,8 +89,11 @@ void door_service() {
     door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
   }
   kit_pump_input(0);
-  // Keys typed before the line closed still count (a script's piped keys).
-  if (k.line_gone && k.keys.empty()) door_exit(DOOR_EXIT_CARRIER_LOST, false);
+  // Keys typed before the line closed still count (a script's piped keys);
+  // not those of a caller who stopped reading: nobody sees what they draw.
+  if (k.line_gone && (k.keys.empty() || kitsys::write_stalled())) {
+    door_exit(DOOR_EXIT_CARRIER_LOST, false);
+  }
   count_down_time();
   watch_inactivity();
 }
