@@ -78,12 +78,13 @@ class Script {
   }
 
  private:
-  // The kit asks where the cursor is before and after a zero-width
-  // character; a code page 437 terminal has moved three columns.
+  // The kit asks where the cursor is at the start, three columns left of
+  // the margin, and after a zero-width character there: a code page 437
+  // terminal has moved three columns.
   void answer_probe() {
     if (probe_answered_ || door_.raw().find("\x1b[6n") == std::string::npos) return;
     probe_answered_ = true;
-    door_.send("\x1b[1;1R\x1b[1;4R");
+    door_.send("\x1b[1;1R\x1b[1;77R\x1b[1;80R");
   }
 
   harness::Piped& door_;

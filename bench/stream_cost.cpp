@@ -9,6 +9,7 @@ namespace {
 constexpr int kBright = 0x08;
 constexpr int kBlink = 0x80;
 constexpr int kGreyOnBlack = 0x07;
+constexpr int kTerminalDefault = kGreyOnBlack | kDefaultForeground | kDefaultBackground;
 constexpr int kAvatarClearAttribute = 0x03;  // AVATAR's form feed leaves cyan on black
 constexpr char kEsc = '\x1b';
 constexpr char kAvatarCommand = '\x16';
@@ -17,27 +18,33 @@ constexpr char kAvatarRepeat = '\x19';
 // ANSI colour numbers (red 1, green 2, yellow 3, blue 4...) to PC ones.
 constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+bool default_fg(int a) { return (a & kDefaultForeground) != 0; }
+bool default_bg(int a) { return (a & kDefaultBackground) != 0; }
+
 // SGR parameters that take `base` to `to` without a reset: their count and
-// the characters they need.
-void sgr_parts(int base, int to, size_t& count, size_t& chars) {
+// the characters they need; false when no such parameters exist (bright or
+// blink must go, or a colour must go back to the terminal's default, which
+// takes a reset among the codes every terminal knows).
+bool sgr_parts(int base, int to, size_t& count, size_t& chars) {
   count = chars = 0;
+  if ((base & kBright) && !(to & kBright)) return false;
+  if ((base & kBlink) && !(to & kBlink)) return false;
+  if ((default_fg(to) && !default_fg(base)) || (default_bg(to) && !default_bg(base))) return false;
   auto add = [&](size_t size) { ++count, chars += size; };
   if ((to & kBright) && !(base & kBright)) add(1);
   if ((to & kBlink) && !(base & kBlink)) add(1);
-  if ((to & 7) != (base & 7)) add(2);
-  if (((to >> 4) & 7) != ((base >> 4) & 7)) add(2);
+  if (!default_fg(to) && (default_fg(base) || (to & 7) != (base & 7))) add(2);
+  if (!default_bg(to) && (default_bg(base) || ((to >> 4) & 7) != ((base >> 4) & 7))) add(2);
+  return true;
 }
 
 size_t shortest_sgr(int from, int to) {
   size_t count = 0, chars = 0;
   size_t best = SIZE_MAX;
-  const bool keeps =
-      from >= 0 && !((from & kBright) && !(to & kBright)) && !((from & kBlink) && !(to & kBlink));
-  if (keeps) {
-    sgr_parts(from, to, count, chars);
+  if (from >= 0 && sgr_parts(from, to, count, chars)) {
     best = 3 + chars + (count - 1);  // ESC [ ... m, parts joined by ';'
   }
-  sgr_parts(kGreyOnBlack, to, count, chars);
+  sgr_parts(kTerminalDefault, to, count, chars);
   const size_t reset = count == 0 ? 3 : 3 + 1 + chars + count;  // ESC [ m, or ESC [ 0 ; ... m
   return std::min(best, reset);
 }
@@ -85,6 +92,7 @@ class Decoder {
     } else {
       shown();
       ++cost_.visible;
+      if (current_ >= 0 && (default_fg(current_) || default_bg(current_))) ++cost_.in_default;
     }
   }
 
@@ -114,7 +122,7 @@ class Decoder {
 
   // The attribute after an SGR with these parameters ("" and empty ones are 0).
   int sgr(const std::string& params) const {
-    int a = current_ < 0 ? kGreyOnBlack : current_;
+    int a = current_ < 0 ? kTerminalDefault : current_;
     size_t i = 0;
     for (;;) {
       int n = 0;
@@ -126,15 +134,15 @@ class Decoder {
   }
 
   static int sgr_one(int a, int n) {
-    if (n == 0) return kGreyOnBlack;
+    if (n == 0) return kTerminalDefault;
     if (n == 1) return a | kBright;
     if (n == 5) return a | kBlink;
     if (n == 22) return a & ~kBright;
     if (n == 25) return a & ~kBlink;
-    if (n >= 30 && n <= 37) return (a & ~7) | kPcColour[n - 30];
-    if (n == 39) return (a & ~7) | 7;
-    if (n >= 40 && n <= 47) return (a & ~0x70) | (kPcColour[n - 40] << 4);
-    if (n == 49) return a & ~0x70;
+    if (n >= 30 && n <= 37) return (a & ~7 & ~kDefaultForeground) | kPcColour[n - 30];
+    if (n == 39) return (a & ~7) | 7 | kDefaultForeground;
+    if (n >= 40 && n <= 47) return (a & ~0x70 & ~kDefaultBackground) | (kPcColour[n - 40] << 4);
+    if (n == 49) return (a & ~0x70) | kDefaultBackground;
     return a;
   }
 
@@ -148,7 +156,7 @@ class Decoder {
     }
     if (command == '\x02') {
       at_ += 2;
-      set_attribute((current_ < 0 ? kGreyOnBlack : current_) | kBlink, 2);
+      set_attribute((current_ < 0 ? kGreyOnBlack : current_ & 0xFF) | kBlink, 2);
       return;
     }
     at_ = std::min(in_.size(), at_ + (command == '\x08' ? 4 : 2));

@@ -106,6 +106,8 @@ void bytes_rows(const Options& o, const char* name, int emulation, bench::Protoc
   add_row(measure, fixed(c.ratio(), 3), "<= 1.05", c.ratio() <= 1.05);
   add_row(std::string("attribute sequences changing nothing, ") + name, std::to_string(c.no_change),
           "0", c.no_change == 0);
+  add_row(std::string("characters in the terminal's default colours, ") + name,
+          std::to_string(c.in_default), "0", c.in_default == 0);
   add_note(std::string(name) + ": " + std::to_string(c.total) + " bytes sent, lower bound " +
            std::to_string(c.lower_bound()) + " = " + std::to_string(c.visible) + " visible + " +
            std::to_string(c.other) + " other (line ends, probe, cursor) + " +
@@ -128,11 +130,9 @@ void encoder_note(const char* name, DoorTerminal terminal, bench::Protocol proto
       if (sent > least) ++longer, most = std::max(most, sent - least);
     }
   }
-  add_note(
-      std::string("kit encoder, ") + name + ": " + std::to_string(longer) +
-      " of 65,792 attribute changes longer than the shortest" +
-      (longer ? ", by " + std::to_string(most) + " byte(s) at most" : std::string()) +
-      (terminal == DoorTerminal::ansi ? " (a lone reset is sent ESC [ 0 m, not ESC [ m)" : ""));
+  add_note(std::string("kit encoder, ") + name + ": " + std::to_string(longer) +
+           " of 65,792 attribute changes longer than the shortest" +
+           (longer ? ", by " + std::to_string(most) + " byte(s) at most" : std::string()));
 }
 
 // ---- 2. CPU against cat, peak memory --------------------------------------

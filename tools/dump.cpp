@@ -7,6 +7,7 @@
 #include "door/hostlink/hostfiles.h"
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
+#include "door/kit/encode.h"
 
 namespace {
 
@@ -18,16 +19,35 @@ std::string ansi_colour(int attribute) {
          std::to_string(kAnsiOf[attribute & 7]) + "m";
 }
 
-// A stored text shown between quotes, with control and non-ASCII bytes as \xNN.
-std::string quoted(std::string_view text) {
+void append_hex(std::string& out, unsigned char c) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\x%02X", c);
+  out += hex;
+}
+
+// One byte of a stored text as the sysop's terminal may safely get it:
+// control bytes (and, outside a UTF-8 locale, every byte from 0x80, which an
+// 8-bit terminal may take as a control code) as \xNN; in a UTF-8 locale the
+// code page 437 character the door's callers see.
+void append_shown(std::string& out, unsigned char c, bool utf8) {
+  if (c >= 0x20 && c < 0x7F) {
+    out.push_back(static_cast<char>(c));
+  } else if (c >= 0x80 && utf8) {
+    const char byte = static_cast<char>(c);
+    out += encode_text(&byte, 1, true);
+  } else {
+    append_hex(out, c);
+  }
+}
+
+// A stored text shown between quotes, the quote and backslash escaped too.
+std::string quoted(std::string_view text, bool utf8) {
   std::string out = "\"";
   for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      out.push_back(static_cast<char>(c));
+    if (c == '"' || c == '\\') {
+      append_hex(out, c);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
+      append_shown(out, c, utf8);
     }
   }
   return out + "\"";
@@ -41,15 +61,15 @@ std::string field_line(const char* label, std::string_view value) {
 }
 
 template <size_t N>
-std::string text_field(const char (&field)[N]) {
+std::string text_field(const char (&field)[N], bool utf8) {
   const std::string text = note_field_text(field);
-  return quoted(text) + (text.size() == N ? "  (fills the field, no NUL)" : "");
+  return quoted(text, utf8) + (text.size() == N ? "  (fills the field, no NUL)" : "");
 }
 
 template <size_t N>
-std::string code_field(const char (&field)[N]) {
+std::string code_field(const char (&field)[N], bool utf8) {
   const std::string text = note_field_text(field);
-  return quoted(text) + "  " + describe_stat_code(text);
+  return quoted(text, utf8) + "  " + describe_stat_code(text);
 }
 
 std::string partial_tail(size_t bytes, const char* what) {
@@ -84,11 +104,11 @@ std::string describe_stat_code(std::string_view code) {
   return words;
 }
 
-std::string render_colour_codes(std::string_view text, bool plain) {
+std::string render_colour_codes(std::string_view text, bool plain, bool utf8) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '`') {
-      out.push_back(text[i]);
+      append_shown(out, static_cast<unsigned char>(text[i]), utf8);
       continue;
     }
     if (i + 1 == text.size()) break;
@@ -99,7 +119,7 @@ std::string render_colour_codes(std::string_view text, bool plain) {
   return out;
 }
 
-std::string dump_notes(std::string_view bytes, bool plain) {
+std::string dump_notes(std::string_view bytes, bool plain, bool utf8) {
   const size_t count = bytes.size() / NOTE_RECORD_SIZE;
   std::string out = std::to_string(count) + (count == 1 ? " note\n" : " notes\n");
   for (size_t n = 0; n < count; ++n) {
@@ -108,18 +128,18 @@ std::string dump_notes(std::string_view bytes, bool plain) {
     out += "note " + std::to_string(n + 1) + " (offset " + std::to_string(n * NOTE_RECORD_SIZE) +
            ")\n";
     out += field_line("first word", std::to_string(note.first_word));
-    out += field_line("change code", code_field(note.change_code));
-    out += field_line("bones code", code_field(note.bones_code));
-    out += field_line("extra code", text_field(note.extra_code));
-    out += field_line("heading", text_field(note.heading));
-    out += field_line("text", text_field(note.text));
-    out += field_line("shows as", render_colour_codes(note_field_text(note.text), plain));
+    out += field_line("change code", code_field(note.change_code, utf8));
+    out += field_line("bones code", code_field(note.bones_code, utf8));
+    out += field_line("extra code", text_field(note.extra_code, utf8));
+    out += field_line("heading", text_field(note.heading, utf8));
+    out += field_line("text", text_field(note.text, utf8));
+    out += field_line("shows as", render_colour_codes(note_field_text(note.text), plain, utf8));
   }
   if (const size_t rest = bytes.size() % NOTE_RECORD_SIZE) out += partial_tail(rest, "note");
   return out;
 }
 
-std::string dump_ledger(std::string_view bytes) {
+std::string dump_ledger(std::string_view bytes, bool utf8) {
   const size_t count = bytes.size() / TURN_RECORD_SIZE;
   std::string out = std::to_string(count) + (count == 1 ? " record\n" : " records\n");
   if (count > 0) out += "     #  day  turns  name\n";
@@ -128,13 +148,13 @@ std::string dump_ledger(std::string_view bytes) {
     const TurnRecord record = decode_turn_record(at);
     char row[64];
     std::snprintf(row, sizeof row, "%6zu  %3d  %5d  ", n + 1, record.day, record.turns);
-    out += row + quoted(record.name) + "\n";
+    out += row + quoted(record.name, utf8) + "\n";
   }
   if (const size_t rest = bytes.size() % TURN_RECORD_SIZE) out += partial_tail(rest, "record");
   return out;
 }
 
-std::string dump_news(std::string_view bytes, bool plain) {
+std::string dump_news(std::string_view bytes, bool plain, bool utf8) {
   if (const size_t end = bytes.find('\x1A'); end != std::string_view::npos) {
     bytes = bytes.substr(0, end);  // Ctrl-Z ends a DOS text file
   }
@@ -144,7 +164,7 @@ std::string dump_news(std::string_view bytes, bool plain) {
     std::string_view line = bytes.substr(0, end);
     bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out += render_colour_codes(line, plain) + "\n";
+    out += render_colour_codes(line, plain, utf8) + "\n";
   }
   return out;
 }

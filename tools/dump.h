@@ -1,6 +1,9 @@
 // The inspector's views of the door's files, as text for a terminal. Each
 // takes the file's bytes as stored; `plain` strips colour codes where the
-// normal view shows them as ANSI colours.
+// normal view shows them as ANSI colours. The texts are code page 437: with
+// `utf8` (the sysop's locale is UTF-8) bytes from 0x80 show as their
+// characters, otherwise as \xNN; control bytes from the files always show as
+// \xNN, so none reaches the terminal raw.
 #pragma once
 
 #include <string>
@@ -10,8 +13,8 @@
 std::string describe_stat_code(std::string_view code);
 // A text with backtick colour codes, for a terminal: ANSI colours (reset at
 // the end), or the codes removed when `plain`.
-std::string render_colour_codes(std::string_view text, bool plain);
+std::string render_colour_codes(std::string_view text, bool plain, bool utf8 = false);
 
-std::string dump_notes(std::string_view bytes, bool plain);
-std::string dump_ledger(std::string_view bytes);
-std::string dump_news(std::string_view bytes, bool plain);
+std::string dump_notes(std::string_view bytes, bool plain, bool utf8 = false);
+std::string dump_ledger(std::string_view bytes, bool utf8 = false);
+std::string dump_news(std::string_view bytes, bool plain, bool utf8 = false);

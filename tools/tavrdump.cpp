@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/kit/system.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "tools/dump.h"
@@ -20,6 +21,8 @@ constexpr const char* kUsage =
     "  PWL.NWS        the daily news, colour codes shown as colours\n"
     "The kind of a file follows from its name; --note, --ledger and --news\n"
     "set it for the files that follow them.\n"
+    "Texts are code page 437, shown as UTF-8 when the locale is UTF-8 and as\n"
+    "\\xNN otherwise; control bytes from the files always show as \\xNN.\n"
     "  --plain  strip the colour codes instead of showing colours\n"
     "  --help   this text\n"
     "Exit codes: 0 every file shown, 1 a file could not be read or its kind\n"
@@ -51,7 +54,7 @@ bool read_whole(const std::string& path, std::string& bytes) {
 }
 
 // Shows one file; false when it could not be read or its kind is unknown.
-bool show(const std::string& path, Kind kind, bool plain) {
+bool show(const std::string& path, Kind kind, bool plain, bool utf8) {
   if (kind == Kind::guess) kind = kind_from_name(path);
   if (kind == Kind::guess) {
     std::fprintf(stderr,
@@ -66,10 +69,10 @@ bool show(const std::string& path, Kind kind, bool plain) {
     return false;
   }
   std::string text = path + ": ";
-  if (kind == Kind::note) text += dump_notes(bytes, plain);
-  if (kind == Kind::ledger) text += dump_ledger(bytes);
+  if (kind == Kind::note) text += dump_notes(bytes, plain, utf8);
+  if (kind == Kind::ledger) text += dump_ledger(bytes, utf8);
   if (kind == Kind::news)
-    text += std::to_string(bytes.size()) + " bytes\n" + dump_news(bytes, plain);
+    text += std::to_string(bytes.size()) + " bytes\n" + dump_news(bytes, plain, utf8);
   std::fputs(text.c_str(), stdout);
   return true;
 }
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
   bool plain = false;  // for every file, wherever it stands
   for (int i = 1; i < argc; ++i) plain = plain || std::strcmp(argv[i], "--plain") == 0;
   Kind kind = Kind::guess;
+  const bool utf8 = kitsys::locale_is_utf8();  // code page 437 texts shown as UTF-8
   int shown = 0, failed = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
       return 2;
     } else {
       ++shown;
-      if (!show(arg, kind, plain)) ++failed;
+      if (!show(arg, kind, plain, utf8)) ++failed;
     }
   }
   if (shown == 0) {

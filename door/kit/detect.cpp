@@ -1,10 +1,20 @@
 // What the caller's terminal can show, settled once at the start of a visit.
 //
-// Remote callers get a short probe: the RIPscrip query, then a cursor report
-// before and after a zero-width no-break space in UTF-8 (EF BB BF). A terminal
-// that shows UTF-8 does not move the cursor for it; a code page 437 terminal
-// shows three characters, and so does a board that converts code page 437 to
-// UTF-8 itself, so nothing is converted twice.
+// Remote callers get a short probe: the RIPscrip query, then cursor reports
+// that tell whether a zero-width no-break space in UTF-8 (EF BB BF) moves the
+// cursor. A terminal that shows UTF-8 does not move it; a code page 437
+// terminal shows three characters, and so does a board that converts code
+// page 437 to UTF-8 itself, so nothing is converted twice.
+//
+// The host game may leave the cursor anywhere, even at the right margin,
+// where three characters would wrap (or wait to wrap) and scroll the screen.
+// So the three bytes are drawn three columns left of the margin: the first
+// report gives the cursor's place, the second (after ESC [ 999 C ESC [ 3 D)
+// the column three left of the margin, the third the place after the three
+// bytes. Once the answers are in, those three columns are blanked and the
+// cursor goes back where the host game left it (a terminal's own save and
+// restore is no help: ESC [ s sets margins on some, ESC 7 is unknown to
+// others). No line is taken from the screen.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -17,7 +27,10 @@
 namespace {
 
 constexpr int kProbeTimeoutMs = 2000;
-constexpr const char kProbe[] = "\x1b[!\x1b[6n\xEF\xBB\xBF\x1b[6n";
+constexpr const char kProbe[] = "\x1b[!\x1b[6n\x1b[999C\x1b[3D\x1b[6n\xEF\xBB\xBF\x1b[6n";
+// Blanks the three columns left of the margin, in the cursor's row.
+constexpr const char kBlankProbe[] = "\x1b[999C\x1b[3D   ";
+constexpr size_t kReports = 3;  // start, three left of the margin, after
 constexpr const char kRipAnswer[] = "RIPSCRIP";
 constexpr size_t kRipAnswerSize = 14;  // "RIPSCRIP" and six version digits
 
@@ -68,13 +81,13 @@ ProbeAnswer parse_answer(const std::string& in) {
   return answer;
 }
 
-// Reads the terminal's answers until both cursor reports came or the time
+// Reads the terminal's answers until every cursor report came or the time
 // is up; a caller who never answers costs about two seconds.
 std::string collect_answer() {
   KitState& k = kit();
   std::string in;
   int64_t deadline = platform::clock().monotonic_ms() + kProbeTimeoutMs;
-  while (parse_answer(in).reports.size() < 2 && k.line && !k.line_gone) {
+  while (parse_answer(in).reports.size() < kReports && k.line && !k.line_gone) {
     int64_t left = deadline - platform::clock().monotonic_ms();
     if (left <= 0) break;
     char buffer[128];
@@ -87,20 +100,37 @@ std::string collect_answer() {
   return in;
 }
 
+std::string cursor_to(const CursorReport& at) {
+  return "\x1b[" + std::to_string(at.row) + ';' + std::to_string(at.column) + 'H';
+}
+
+// How many columns the three probe bytes moved the cursor: 0 on a UTF-8
+// terminal (1 on one that shows the no-break space as a blank), 3 on a code
+// page 437 one; -1 when the answer is cut short.
+int probe_width(const ProbeAnswer& answer) {
+  if (answer.reports.size() < kReports) return -1;
+  const CursorReport& before = answer.reports[1];
+  const CursorReport& after = answer.reports[2];
+  return after.row == before.row ? after.column - before.column : 3;
+}
+
 void settle_flags(const ProbeAnswer& answer) {
   if (answer.rip) door_control.user_rip = true;
-  if (answer.reports.empty()) return;
-  door_control.user_ansi = true;  // it answered a cursor report
-  if (answer.reports.size() < 2) return;
-  const CursorReport& before = answer.reports[0];
-  const CursorReport& after = answer.reports[1];
-  int moved = after.row == before.row ? after.column - before.column : 3;
-  if (moved < 3) door_control.user_utf8 = true;
-  if (moved > 0 && moved <= 3) {
-    // Wipe the characters a code page 437 terminal showed for the probe.
-    std::string back(moved, '\b');
-    kit_send(back + std::string(moved, ' ') + back);
+  if (answer.reports.empty()) {
+    // No place is known to go back to: the start of the row, at least. A
+    // terminal the drop file says takes ANSI gets the probe's columns blanked.
+    kit_send(std::string(door_control.user_ansi ? kBlankProbe : "") + "\r");
+    return;
   }
+  door_control.user_ansi = true;  // it answered a cursor report
+  const int moved = probe_width(answer);
+  if (moved >= 0 && moved < 3) door_control.user_utf8 = true;
+  // Blank the three columns the probe drew in (a terminal may put even a
+  // zero-width character in a cell of its own), then put the cursor back
+  // where it started.
+  std::string tidy;
+  if (answer.reports.size() >= 2) tidy = cursor_to(answer.reports[1]) + "   ";
+  kit_send(tidy + cursor_to(answer.reports[0]));
 }
 
 void probe_remote_terminal() {

@@ -47,26 +47,37 @@ void add_colour(std::string& params, char group, int pc_colour) {
   add_part(params, part);
 }
 
-// The SGR parameters that take the screen from `base` to `to`, after a
-// reset ("0") when `reset`, else only the parts that change.
-std::string sgr_params(int base, int to, bool reset) {
-  std::string params(reset ? "0" : "");
-  if ((to & kBright) && !(base & kBright)) add_part(params, "1");
-  if ((to & kBlink) && !(base & kBlink)) add_part(params, "5");
-  if ((to & 7) != (base & 7)) add_colour(params, '3', to);
-  if (((to >> 4) & 7) != ((base >> 4) & 7)) add_colour(params, '4', to >> 4);
+// The SGR parameters that take the screen from `from` to `to` without a
+// reset: only the parts that change.
+std::string changed_params(int from, int to) {
+  std::string params;
+  if ((to & kBright) && !(from & kBright)) add_part(params, "1");
+  if ((to & kBlink) && !(from & kBlink)) add_part(params, "5");
+  if ((to & 7) != (from & 7)) add_colour(params, '3', to);
+  if (((to >> 4) & 7) != ((from >> 4) & 7)) add_colour(params, '4', to >> 4);
+  return params;
+}
+
+// A reset leaves the terminal in its own default colours, which need not be
+// grey on black (many terminals default to dark text on a light ground), so
+// both colours follow it, always.
+std::string reset_params(int to) {
+  std::string params("0");
+  if (to & kBright) add_part(params, "1");
+  if (to & kBlink) add_part(params, "5");
+  add_colour(params, '3', to);
+  add_colour(params, '4', to >> 4);
   return params;
 }
 
 // ANSI cannot turn bright or blink off alone (not every BBS terminal knows
 // SGR 22 and 25): that takes a reset. Otherwise the reset is used only when
-// it is shorter, e.g. "0" rather than "37;40" for grey on black.
+// it is shorter.
 std::string ansi_attribute(int from, int to) {
   const bool must_reset =
       from < 0 || ((from & kBright) && !(to & kBright)) || ((from & kBlink) && !(to & kBlink));
-  // After a reset the screen stands at grey on black, without bright or blink.
-  const std::string reset = sgr_params(0x07, to, true);
-  const std::string kept = must_reset ? std::string() : sgr_params(from, to, false);
+  const std::string reset = reset_params(to);
+  const std::string kept = must_reset ? std::string() : changed_params(from, to);
   const bool keep = !must_reset && kept.size() <= reset.size();
   std::string out = "\x1b[";
   out += keep ? kept : reset;
@@ -140,6 +151,19 @@ std::string encode_repeat(DoorTerminal terminal, bool utf8, char c, int count) {
   out.reserve(one.size() * count);
   for (int i = 0; i < count; ++i) out += one;
   return out;
+}
+
+std::string encode_default_colours(DoorTerminal terminal) {
+  switch (terminal) {
+    case DoorTerminal::ascii:
+      return "";
+    case DoorTerminal::avatar:
+      return "\x16\x01\x07";
+    case DoorTerminal::ansi:
+    case DoorTerminal::rip:
+      return "\x1b[0m";
+  }
+  return "";
 }
 
 std::string encode_clear_line(DoorTerminal terminal) {

@@ -14,11 +14,16 @@ DoorTerminal door_terminal_kind(const DoorControl& control);
 // The bytes that change the screen's attribute from `from` to `to` (PC text
 // attributes: foreground bits 0-3, background bits 4-6, blink bit 7; `from`
 // -1 when the screen's attribute is unknown). Empty when nothing changes or
-// the terminal has no colours. ANSI takes the shortest form: only the parts
-// that change, or a reset (grey on black) and the parts after it when bright
-// or blink must go or when that is shorter. AVATAR sends ^V ^B alone when
-// only blink comes on.
+// the terminal has no colours. Both colours are always set: `from` (when
+// known) was sent by this encoder. ANSI takes the shortest form: only the
+// parts that change, or a reset followed by both colours (and bright and
+// blink as needed) when bright or blink must go, when `from` is unknown, or
+// when that is shorter. AVATAR sends ^V ^B alone when only blink comes on.
 std::string encode_attribute(DoorTerminal terminal, int from, int to);
+
+// Hands the terminal back in its own colours, for the next program (ANSI:
+// a reset; AVATAR, which has no such thing: grey on black).
+std::string encode_default_colours(DoorTerminal terminal);
 
 // Text as the terminal shows it: code page 437 bytes unchanged, or with bytes
 // 128-255 translated to UTF-8 when `utf8`. Control bytes pass unchanged.

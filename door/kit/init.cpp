@@ -136,7 +136,10 @@ void door_init() {
 }
 
 void door_exit(int code, bool hangup) {
+  kit_hand_back_screen();
   kit_flush();
+  // A caller who stopped reading is as gone as one who hung up.
+  if (code == 0 && kitsys::write_stalled()) code = DOOR_EXIT_CARRIER_LOST;
   kit_watch_stop();
   if (hangup && state.line) state.line->hang_up();
   state.owned.reset();

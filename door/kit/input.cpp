@@ -26,7 +26,7 @@ int take_key() {
 
 // Tells the caller why the door closes, then ends the visit.
 [[noreturn]] void end_visit(int code, const char* message) {
-  kit_send(message);
+  door_display(message);
   door_exit(code, false);
 }
 
@@ -51,8 +51,9 @@ void watch_inactivity() {
   int warn_before = std::min(30, limit / 2);
   if (!k.inactivity_warned && idle >= int64_t{limit - warn_before} * 1000) {
     k.inactivity_warned = true;
-    kit_send("\a\n\rAre you still there? Press a key, or the door closes in " +
-             std::to_string(warn_before) + " seconds.\n\r");
+    const std::string warning = "\a\n\rAre you still there? Press a key, or the door closes in " +
+                                std::to_string(warn_before) + " seconds.\n\r";
+    door_display(warning.c_str());
     kit_flush();
   }
 }
@@ -90,8 +91,11 @@ void door_service() {
   }
   kit_pump_input(0);
   kit_watch_service();
-  // Keys typed before the line closed still count (a script's piped keys).
-  if (k.line_gone && k.keys.empty()) door_exit(DOOR_EXIT_CARRIER_LOST, false);
+  // Keys typed before the line closed still count (a script's piped keys);
+  // not those of a caller who stopped reading: nobody sees what they draw.
+  if (k.line_gone && (k.keys.empty() || kitsys::write_stalled())) {
+    door_exit(DOOR_EXIT_CARRIER_LOST, false);
+  }
   count_down_time();
   watch_inactivity();
 }

@@ -18,6 +18,8 @@ struct KitState {
   KeyDecoder decoder;
   std::deque<int> keys;        // keys typed ahead
   bool line_gone = false;      // the line reported the connection gone
+  bool sent_any = false;       // something went to the caller this visit
+  bool line_start = true;      // the last thing sent ended in a carriage return
   int64_t minute_mark_ms = 0;  // start of the minute being counted down
   int64_t last_key_ms = 0;     // for the inactivity limit
   bool inactivity_warned = false;
@@ -30,6 +32,10 @@ KitState& kit();
 void kit_flush();
 // Appends bytes to the output (flushing when the buffer is large).
 void kit_send(const std::string& bytes);
+// At a way out: the terminal's own colours back and the cursor at the start
+// of a line, so the board's next text shows as the board means it. Nothing
+// when the visit sent nothing or the line is gone.
+void kit_hand_back_screen();
 // Reads what the line has within `timeout_ms` into the key queue: the count of
 // bytes read, 0 when none came, -1 when the line is gone.
 int kit_pump_input(int timeout_ms);

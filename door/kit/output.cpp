@@ -1,5 +1,7 @@
 // Output to the caller: composed in a buffer, encoded for the terminal, sent
 // before any wait for input, before a pause and at exit.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "door/kit/door.h"
@@ -24,8 +26,21 @@ void note_own_codes(const char* text, size_t size) {
   }
 }
 
+// Nothing is drawn in the terminal's own default colours (they may be dark
+// on light): before the first character with no colour set, grey on black.
+void colours_before_text(const char* text, size_t size) {
+  if (kit().attribute >= 0 || terminal() == DoorTerminal::ascii) return;
+  for (size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x20) {
+      door_set_attribute(0x07);
+      return;
+    }
+  }
+}
+
 void show(const char* text, size_t size) {
   kit_ensure_init();
+  colours_before_text(text, size);
   note_own_codes(text, size);
   kit_send(encode_text(text, size, door_control.user_utf8));
 }
@@ -34,16 +49,41 @@ void show(const char* text, size_t size) {
 
 void kit_send(const std::string& bytes) {
   KitState& k = kit();
+  if (bytes.empty()) return;
   k.out += bytes;
+  k.sent_any = true;
+  k.line_start = bytes.back() == '\r';
   if (k.out.size() >= kFlushAt || (k.line && !k.line->buffered())) kit_flush();
+}
+
+// A caller who stops reading holds a write no longer than the inactivity
+// limit, nor past the end of the caller's time (at least a second, so the
+// last words of a visit get their chance).
+void set_write_limit() {
+  const KitState& k = kit();
+  int64_t limit = INT64_MAX;
+  if (door_control.inactivity_timeout > 0) limit = int64_t{door_control.inactivity_timeout} * 1000;
+  const int64_t time_left = int64_t{door_control.user_time_left} * 60'000 -
+                            (platform::clock().monotonic_ms() - k.minute_mark_ms);
+  kitsys::set_write_limit_ms(std::max<int64_t>(std::min(limit, time_left), 1000));
 }
 
 void kit_flush() {
   KitState& k = kit();
   if (k.out.empty()) return;
+  set_write_limit();
   if (k.line && !k.line_gone && !k.line->send(k.out.data(), k.out.size())) k.line_gone = true;
   kit_watch_tee(k.out);
   k.out.clear();
+}
+
+void kit_hand_back_screen() {
+  KitState& k = kit();
+  if (!k.sent_any || !k.line || k.line_gone) return;
+  std::string out = encode_default_colours(terminal());
+  if (!k.line_start) out += "\n\r";
+  kit_send(out);
+  k.attribute = -1;
 }
 
 void door_display(const char* text) {
@@ -55,6 +95,7 @@ void door_put_char(char c) { show(&c, 1); }
 void door_repeat(char c, int count) {
   kit_ensure_init();
   if (count <= 0) return;
+  colours_before_text(&c, 1);
   note_own_codes(&c, 1);
   kit_send(encode_repeat(terminal(), door_control.user_utf8, c, count > 255 ? 255 : count));
 }
@@ -69,7 +110,9 @@ void door_set_attribute(int attribute) {
   DoorTerminal t = terminal();
   if (t == DoorTerminal::ascii) return;
   attribute &= 0xFF;
+  const bool line_start = k.line_start;  // a colour moves no cursor
   kit_send(encode_attribute(t, k.attribute, attribute));
+  k.line_start = line_start;
   k.attribute = attribute;
 }
 

@@ -73,7 +73,7 @@ std::unique_ptr<DoorLine> kit_open_line(const DropInfo* info) {
   if (info && info->comm_type == 2 && kitsys::is_socket(info->comm_handle)) {
     return kitsys::open_socket_line(info->comm_handle, telnet);
   }
-  return kitsys::open_standard_line();
+  return kitsys::open_standard_line(telnet);
 }
 
 void kit_apply_held_back() {

@@ -7,12 +7,15 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "door/kit/door.h"
 #include "door/kit/system_watch.h"
@@ -25,6 +28,11 @@ namespace {
 volatile sig_atomic_t hangup_seen = 0;
 volatile sig_atomic_t sysop_hangup_seen = 0;
 volatile sig_atomic_t drop_seen = 0;
+
+// Set once the SIGALRM handler is in: only then may a write arm the timer
+// (its default action would end the process).
+volatile sig_atomic_t alarm_ready = 0;
+extern "C" void on_alarm(int) {}
 
 extern "C" void on_signal(int sig) {
   if (sig == SIGUSR1) {
@@ -89,32 +97,57 @@ int wait_fd(int fd, short events, int timeout_ms) {
   return 1;
 }
 
-// A caller whose line takes nothing for this long is gone.
-constexpr int kStuckSeconds = 60;
+// How long a write may go without moving a byte before the caller counts as
+// gone; the kit sets it from the inactivity limit and the caller's time.
+int64_t write_limit_ms = 60'000;
+bool write_stalled_out = false;
+constexpr int kWriteSliceMs = 500;
+
+int64_t real_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// A write on a blocking line (a pipe, a pseudo-terminal, a socket the board
+// left blocking) whose reader stopped would sleep in the kernel for ever;
+// the timer wakes it every slice (EINTR, or a short count) so the limit and
+// the signals are looked at.
+ssize_t write_slice(int fd, const char* data, size_t size) {
+  if (!alarm_ready) return write(fd, data, size);
+  itimerval slice{};
+  slice.it_value.tv_usec = kWriteSliceMs * 1000;
+  setitimer(ITIMER_REAL, &slice, nullptr);
+  ssize_t n = write(fd, data, size);
+  const int error = errno;
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  errno = error;
+  return n;
+}
 
 bool write_all(int fd, const char* data, size_t size) {
-  int stuck_seconds = 0;
+  int64_t last_progress = real_ms();
   while (size > 0) {
     // A signal that came during a write which still moved some bytes
-    // returns no EINTR: look at the flag before blocking again, or a caller
+    // returns no EINTR: look at the flags before blocking again, or a caller
     // who stopped reading would hold the door past its hang-up.
-    if (hangup_seen) return false;
-    ssize_t n = write(fd, data, size);
+    if (pending_signal_exit()) return false;
+    if (real_ms() - last_progress >= write_limit_ms) {
+      write_stalled_out = true;
+      return false;
+    }
+    ssize_t n = write_slice(fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
-      stuck_seconds = 0;
+      last_progress = real_ms();
       continue;
     }
-    if (n < 0 && errno == EINTR) {
-      if (hangup_seen) return false;
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A slow line: wait until it takes more, giving up once hung up.
-      int ready = wait_fd(fd, POLLOUT, 1000);
-      if (ready < 0 || hangup_seen) return false;
-      if (ready == 0 && ++stuck_seconds >= kStuckSeconds) return false;
+      // A non-blocking line that is full: wait until it takes more.
+      if (wait_fd(fd, POLLOUT, kWriteSliceMs) < 0) return false;
       continue;
     }
     return false;  // EPIPE, ECONNRESET, EIO: the caller is gone
@@ -133,36 +166,34 @@ int read_fd(int fd, char* buffer, size_t size, int timeout_ms) {
   return (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
 }
 
-class StandardLine : public DoorLine {
+// A line on descriptors: bytes out on `out`, in from `in`. With
+// `strip_commands` telnet commands are taken out of the caller's keys (a read
+// that brought only commands is no key and no timeout: the wait goes on for
+// what is left of timeout_ms). With `telnet` the stream is known to carry
+// telnet: the door asks for character mode first, answers negotiations and
+// doubles 0xFF on output.
+class FdLine : public DoorLine {
  public:
-  StandardLine() { make_raw(STDIN_FILENO); }
-  ~StandardLine() override { restore_terminal(); }
-  bool send(const char* data, size_t size) override { return write_all(STDOUT_FILENO, data, size); }
-  int receive(char* buffer, size_t size, int timeout_ms) override {
-    return read_fd(STDIN_FILENO, buffer, size, timeout_ms);
+  FdLine(int in, int out, bool strip_commands, bool telnet)
+      : in_(in), out_(out), strip_(strip_commands || telnet), telnet_(telnet), filter_(telnet) {
+    const std::string opening = filter_.opening();
+    if (!opening.empty()) write_all(out_, opening.data(), opening.size());
   }
-  bool buffered() const override { return true; }
-};
-
-class SocketLine : public DoorLine {
- public:
-  SocketLine(int fd, bool telnet) : fd_(fd), telnet_(telnet), filter_(telnet) {}
   bool send(const char* data, size_t size) override {
-    if (!telnet_) return write_all(fd_, data, size);
+    if (!telnet_) return write_all(out_, data, size);
     std::string escaped = TelnetFilter::escape_output(data, size);
-    return write_all(fd_, escaped.data(), escaped.size());
+    return write_all(out_, escaped.data(), escaped.size());
   }
-  // A read that brought only telnet commands is no key and no timeout:
-  // the wait goes on for what is left of timeout_ms.
   int receive(char* buffer, size_t size, int timeout_ms) override {
+    if (!strip_) return read_fd(in_, buffer, size, timeout_ms);
     const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
     for (;;) {
       char raw[512];
-      int n = read_fd(fd_, raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
+      int n = read_fd(in_, raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
       if (n <= 0) return n;
       std::string keys, replies;
       filter_.feed(raw, static_cast<size_t>(n), keys, replies);
-      if (!replies.empty() && !write_all(fd_, replies.data(), replies.size())) return -1;
+      if (!replies.empty() && !write_all(out_, replies.data(), replies.size())) return -1;
       if (!keys.empty()) {
         keys.copy(buffer, keys.size());  // never more than was read
         return static_cast<int>(keys.size());
@@ -173,13 +204,30 @@ class SocketLine : public DoorLine {
       }
     }
   }
-  void hang_up() override { shutdown(fd_, SHUT_RDWR); }
   bool buffered() const override { return true; }
 
+ protected:
+  int in_, out_;
+
  private:
-  int fd_;
-  bool telnet_;
+  bool strip_, telnet_;
   TelnetFilter filter_;
+};
+
+class StandardLine : public FdLine {
+ public:
+  explicit StandardLine(bool telnet) : FdLine(STDIN_FILENO, STDOUT_FILENO, false, telnet) {
+    make_raw(STDIN_FILENO);
+  }
+  ~StandardLine() override { restore_terminal(); }
+};
+
+// Telnet commands are always taken out of a socket's input; the rest of
+// telnet only when the node configuration says the socket carries it.
+class SocketLine : public FdLine {
+ public:
+  SocketLine(int fd, bool telnet) : FdLine(fd, fd, true, telnet) {}
+  void hang_up() override { shutdown(in_, SHUT_RDWR); }
 };
 
 }  // namespace
@@ -199,6 +247,12 @@ void install_signal_handlers() {
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2}) {
     sigaction(sig, &action, nullptr);
   }
+  struct sigaction wake {};
+  wake.sa_handler = on_alarm;
+  sigemptyset(&wake.sa_mask);
+  wake.sa_flags = 0;  // no SA_RESTART: the write returns
+  sigaction(SIGALRM, &wake, nullptr);
+  alarm_ready = 1;
   signal(SIGPIPE, SIG_IGN);
   // A door left in a background process group must not stop on the
   // terminal: its mode changes go through and its reads fail (carrier lost).
@@ -220,9 +274,16 @@ void clear_signals() {
   hangup_seen = 0;
   sysop_hangup_seen = 0;
   drop_seen = 0;
+  write_stalled_out = false;
 }
 
-std::unique_ptr<DoorLine> open_standard_line() { return std::make_unique<StandardLine>(); }
+void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limit_ms : 1; }
+
+bool write_stalled() { return write_stalled_out; }
+
+std::unique_ptr<DoorLine> open_standard_line(bool telnet) {
+  return std::make_unique<StandardLine>(telnet);
+}
 
 bool is_socket(int fd) {
   struct stat st {};

@@ -4,6 +4,7 @@
 // talks to a DoorLine and to these few calls only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,18 +18,29 @@ namespace kitsys {
 int pending_signal_exit();
 // Installs the handlers (they only set flags) and ignores SIGPIPE.
 void install_signal_handlers();
-// Forgets signals seen so far (tests).
+// Forgets signals seen so far, and a stalled write (tests).
 void clear_signals();
+
+// A write to the caller that moves no byte for `limit_ms` gives up, and the
+// line counts as gone (a caller who stopped reading must not hold the node).
+// Writes also give up at once when a signal above is pending.
+void set_write_limit_ms(int64_t limit_ms);
+// True once a write gave up that way.
+bool write_stalled();
 
 // Standard input and output as the caller's line. When standard input is a
 // terminal it is switched to raw mode and restored when the line is destroyed,
 // at exit and on the signals above (via the kit's way out). Input that is not
-// a terminal (keys piped from a script) is read as it comes.
-std::unique_ptr<DoorLine> open_standard_line();
+// a terminal (keys piped from a script) is read as it comes. With `telnet`
+// the stream carries telnet (a board, inetd or socat handing the connection
+// over as standard input and output): the door asks for character mode at
+// once, commands are taken out and answered, 0xFF is doubled on output.
+std::unique_ptr<DoorLine> open_standard_line(bool telnet);
 // True when `fd` is an open socket.
 bool is_socket(int fd);
-// An inherited socket. Telnet commands in input are always taken out;
-// with `telnet` 0xFF is doubled on output and negotiations are answered.
+// An inherited socket. Telnet commands in input are always taken out and
+// 0xFF is doubled on output; with `telnet` the door asks for character mode
+// at once and negotiations are answered.
 std::unique_ptr<DoorLine> open_socket_line(int fd, bool telnet);
 // Puts back the terminal mode the program started with (idempotent).
 void restore_terminal();

@@ -21,6 +21,17 @@ TelnetFilter::TelnetFilter(bool answer) : answer_(answer) {
   remote_on_.set(OPT_SGA);
 }
 
+std::string TelnetFilter::opening() {
+  std::string out;
+  if (!answer_) return out;
+  for (unsigned char option : {OPT_ECHO, OPT_SGA}) {
+    send3(out, WILL, option);
+    local_on_.set(option);
+    offered_.set(option);
+  }
+  return out;
+}
+
 void TelnetFilter::feed(const char* data, size_t size, std::string& keys, std::string& replies) {
   for (size_t i = 0; i < size; ++i) {
     unsigned char b = static_cast<unsigned char>(data[i]);
@@ -65,12 +76,12 @@ void TelnetFilter::negotiate(unsigned char verb, unsigned char option, std::stri
   switch (verb) {
     case DO:  // asks this end to take the option on: refused unless in force
       if (!local_on_[option]) send3(replies, WONT, option);
+      offered_.reset(option);  // or agrees to the offer: no answer
       break;
-    case DONT:  // a switch-off is always agreed
-      if (local_on_[option]) {
-        local_on_.reset(option);
-        send3(replies, WONT, option);
-      }
+    case DONT:  // a switch-off is always agreed; a refused offer needs no answer
+      if (local_on_[option] && !offered_[option]) send3(replies, WONT, option);
+      local_on_.reset(option);
+      offered_.reset(option);
       break;
     case WILL:
       if (!remote_on_[option]) send3(replies, DONT, option);

@@ -17,9 +17,17 @@
 // answer (so two telnet ends never argue in a loop). In force at the start:
 // the board has put the caller in character mode, so this end echoes and
 // suppresses go-ahead, and the caller's end suppresses go-ahead.
+//
+// A client nobody has negotiated with (a bare line, a minimal launcher) is
+// still in line mode: it echoes itself and sends keys only on Enter. So the
+// door opens by offering character mode (opening()); the client's agreement
+// then gets no answer, its refusal switches the option off without one.
 class TelnetFilter {
  public:
   explicit TelnetFilter(bool answer);
+  // IAC WILL ECHO, IAC WILL SGA: the request for character mode, to send
+  // first (with `answer` only; "" otherwise).
+  std::string opening();
   // Appends the caller's data bytes of `data` to `keys` and any answers to
   // send back to `replies`.
   void feed(const char* data, size_t size, std::string& keys, std::string& replies);
@@ -37,4 +45,5 @@ class TelnetFilter {
   size_t sub_size_ = 0;         // bytes of the subnegotiation so far
   std::bitset<256> local_on_;   // options this end has in force
   std::bitset<256> remote_on_;  // options the caller's end has in force
+  std::bitset<256> offered_;    // options this end offered, not yet answered
 };

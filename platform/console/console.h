@@ -28,6 +28,23 @@ constexpr int kCtrlEnd = 117;
 constexpr int kCtrlHome = 119;
 constexpr int kF11 = 133;
 constexpr int kF12 = 134;
+// With Shift, Ctrl or Alt held (Alt before Ctrl before Shift when several
+// are): F1..F10 from these, F11 and F12 from the second ones.
+constexpr int kShiftF1 = 84;
+constexpr int kCtrlF1 = 94;
+constexpr int kAltF1 = 104;
+constexpr int kShiftF11 = 135;
+constexpr int kCtrlF11 = 137;
+constexpr int kAltF11 = 139;
+constexpr int kCtrlPageDown = 118;
+constexpr int kAlt1 = 120;  // Alt+1..Alt+9 are 120..128, Alt+0 129
+constexpr int kCtrlPageUp = 132;
+constexpr int kCtrlUp = 141;
+constexpr int kCtrlDown = 145;
+constexpr int kCtrlInsert = 146;
+constexpr int kCtrlDelete = 147;
+constexpr int kShiftTab = 15;
+constexpr int kNul = 3;  // Ctrl+@ or Ctrl+Space, the byte 0
 }  // namespace scan
 
 // Ordinary key codes that the console normalises.

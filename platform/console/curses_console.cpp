@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/clock.h"
+#include "platform/console/pc_keys.h"
 
 namespace platform {
 
@@ -32,6 +34,10 @@ void on_signal(int sig) { g_signal = sig; }
 void restore_terminal() {
   if (!g_terminal_taken) return;
   g_terminal_taken = false;
+  // What the program drew last (the goodbye screen's final clear) reaches
+  // the terminal before it is handed back: a console without an alternate
+  // screen (TERM=linux, vt100) keeps it.
+  refresh();
   endwin();
 }
 
@@ -60,8 +66,7 @@ constexpr KeyScan kNamedKeys[] = {
     {KEY_DOWN, scan::kDown},      {KEY_HOME, scan::kHome},   {KEY_END, scan::kEnd},
     {KEY_IC, scan::kInsert},      {KEY_DC, scan::kDelete},   {KEY_PPAGE, scan::kPageUp},
     {KEY_NPAGE, scan::kPageDown}, {KEY_A1, scan::kHome},     {KEY_A3, scan::kPageUp},
-    {KEY_C1, scan::kEnd},         {KEY_C3, scan::kPageDown}, {KEY_F(11), scan::kF11},
-    {KEY_F(12), scan::kF12},
+    {KEY_C1, scan::kEnd},         {KEY_C3, scan::kPageDown}, {KEY_BTAB, scan::kShiftTab},
 };
 
 // Ctrl variants, which terminal descriptions name as extended capabilities.
@@ -70,10 +75,10 @@ struct CapScan {
   int scan;
 };
 constexpr CapScan kExtendedCaps[] = {
-    {"kLFT5", scan::kCtrlLeft},
-    {"kRIT5", scan::kCtrlRight},
-    {"kEND5", scan::kCtrlEnd},
-    {"kHOM5", scan::kCtrlHome},
+    {"kLFT5", scan::kCtrlLeft},   {"kRIT5", scan::kCtrlRight},    {"kEND5", scan::kCtrlEnd},
+    {"kHOM5", scan::kCtrlHome},   {"kUP5", scan::kCtrlUp},        {"kDN5", scan::kCtrlDown},
+    {"kPRV5", scan::kCtrlPageUp}, {"kNXT5", scan::kCtrlPageDown}, {"kIC5", scan::kCtrlInsert},
+    {"kDC5", scan::kCtrlDelete},
 };
 
 // Sequences terminals send that their descriptions often leave out: xterm's
@@ -83,16 +88,15 @@ struct SequenceScan {
   int scan;
 };
 constexpr SequenceScan kExtraSequences[] = {
-    {"\033[1;5D", scan::kCtrlLeft}, {"\033[1;5C", scan::kCtrlRight}, {"\033[1;5F", scan::kCtrlEnd},
-    {"\033[1;5H", scan::kCtrlHome}, {"\033[5D", scan::kCtrlLeft},    {"\033[5C", scan::kCtrlRight},
-    {"\033Od", scan::kCtrlLeft},    {"\033Oc", scan::kCtrlRight},    {"\033[8^", scan::kCtrlEnd},
-    {"\033[7^", scan::kCtrlHome},   {"\033[H", scan::kHome},         {"\033[F", scan::kEnd},
-    {"\033OH", scan::kHome},        {"\033OF", scan::kEnd},          {"\033[1~", scan::kHome},
-    {"\033[4~", scan::kEnd},        {"\033[7~", scan::kHome},        {"\033[8~", scan::kEnd},
-    {"\033[2~", scan::kInsert},     {"\033[3~", scan::kDelete},      {"\033[5~", scan::kPageUp},
-    {"\033[6~", scan::kPageDown},   {"\033[D", scan::kLeft},         {"\033[C", scan::kRight},
-    {"\033[A", scan::kUp},          {"\033[B", scan::kDown},         {"\033OD", scan::kLeft},
-    {"\033OC", scan::kRight},       {"\033OA", scan::kUp},           {"\033OB", scan::kDown},
+    {"\033[5D", scan::kCtrlLeft}, {"\033[5C", scan::kCtrlRight}, {"\033Od", scan::kCtrlLeft},
+    {"\033Oc", scan::kCtrlRight}, {"\033[8^", scan::kCtrlEnd},   {"\033[7^", scan::kCtrlHome},
+    {"\033[H", scan::kHome},      {"\033[F", scan::kEnd},        {"\033OH", scan::kHome},
+    {"\033OF", scan::kEnd},       {"\033[1~", scan::kHome},      {"\033[4~", scan::kEnd},
+    {"\033[7~", scan::kHome},     {"\033[8~", scan::kEnd},       {"\033[2~", scan::kInsert},
+    {"\033[3~", scan::kDelete},   {"\033[5~", scan::kPageUp},    {"\033[6~", scan::kPageDown},
+    {"\033[D", scan::kLeft},      {"\033[C", scan::kRight},      {"\033[A", scan::kUp},
+    {"\033[B", scan::kDown},      {"\033OD", scan::kLeft},       {"\033OC", scan::kRight},
+    {"\033OA", scan::kUp},        {"\033OB", scan::kDown},
 };
 
 bool input_hung_up() {
@@ -139,13 +143,18 @@ CursesConsole::~CursesConsole() {
 void CursesConsole::map_keys() {
   next_private_code_ = kFirstPrivateCode;
   for (const KeyScan& k : kNamedKeys) scan_of_[k.key] = k.scan;
-  for (int f = 1; f <= 10; ++f) scan_of_[KEY_F(f)] = scan::kF1 + f - 1;
+  // The Linux console and rxvt send Shift+F3 as their terminfo's kf13.
+  const char* f13 = tigetstr("kf13");
+  const bool vt220 =
+      f13 != nullptr && f13 != reinterpret_cast<char*>(-1) && std::string_view(f13) == "\033[25~";
+  for (int f = 1; f <= 63; ++f) scan_of_[KEY_F(f)] = pc_terminfo_function_key(f, vt220);
   for (const CapScan& c : kExtendedCaps) {
     char* sequence = tigetstr(c.cap);
     if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1))
       map_sequence(sequence, c.scan);
   }
   for (const SequenceScan& s : kExtraSequences) map_sequence(s.sequence, s.scan);
+  for (const KeySequence& k : modified_key_sequences()) map_sequence(k.bytes.c_str(), k.scan_code);
 }
 
 void CursesConsole::map_sequence(const char* sequence, int scan_code) {
@@ -229,6 +238,34 @@ void CursesConsole::drop_unknown_sequence() {
     c = next_code(kSequenceWaitMs);
 }
 
+int CursesConsole::extended(int scan_code) {
+  pending_.push_back(scan_code);
+  return 0;
+}
+
+// After an Esc: Esc alone, Alt with a key (the terminal sends Esc first), or
+// the rest of a sequence nobody knows, dropped whole (-1).
+int CursesConsole::after_escape() {
+  int next = next_code(0);
+  if (next == ERR) return kKeyEsc;
+  if (next == kKeyEsc) {
+    ungetch(next);
+    return kKeyEsc;
+  }
+  if (next == '[' || next == 'O') {
+    // Alt+[ or Alt+Shift+O when nothing follows at once.
+    int more = next_code(kSequenceWaitMs);
+    if (more == ERR) return extended(pc_alt_key(next));
+    ungetch(more);
+    drop_unknown_sequence();
+    return -1;
+  }
+  if (next == kKeyBackspace || next == 127 || next == KEY_BACKSPACE) return extended(14);
+  if (next == '\r' || next == '\n' || next == KEY_ENTER) return extended(28);
+  const int scan_code = next < 128 ? pc_alt_key(next) : -1;
+  return scan_code >= 0 ? extended(scan_code) : -1;
+}
+
 int CursesConsole::read_key(bool echo) {
   if (!pending_.empty()) {
     int scan_code = pending_.front();
@@ -245,23 +282,24 @@ int CursesConsole::read_key(bool echo) {
       if (input_hung_up()) g_signal = SIGHUP;
       continue;
     }
+    if (c == KEY_RESIZE) {
+      // ncurses has fitted its screen to the new size; the terminal may
+      // have lost or moved what it showed: draw all of it again.
+      clearok(curscr, TRUE);
+      continue;
+    }
     if (c == KEY_BACKSPACE || c == 127 || c == 8) c = kKeyBackspace;
     if (c == KEY_ENTER || c == '\n' || c == '\r') c = kKeyEnter;
+    if (c == 0) return extended(scan::kNul);  // the PC gives 0 and 3 for Ctrl+@
     if (c == kKeyEsc) {
-      int next = next_code(0);
-      if (next == ERR) return kKeyEsc;
-      if (next == kKeyEsc) {
-        ungetch(next);
-        return kKeyEsc;
-      }
-      if (next == '[' || next == 'O') drop_unknown_sequence();
-      continue;  // Alt+key or a sequence nobody knows: dropped whole
+      const int key = after_escape();
+      if (key >= 0) return key;
+      continue;
     }
     if (c > 255) {
       auto it = scan_of_.find(c);
-      if (it == scan_of_.end()) continue;  // KEY_RESIZE, KEY_MOUSE and the like
-      pending_.push_back(it->second);
-      return 0;
+      if (it == scan_of_.end() || it->second < 0) continue;  // KEY_MOUSE and the like
+      return extended(it->second);
     }
     if (echo) {
       put(static_cast<unsigned char>(c));

@@ -17,8 +17,13 @@ namespace platform {
 // waits for a key or pauses, restores the terminal and re-raises the signal
 // with its default action).
 //
-// Escape sequences of keys that the terminal's description and the table of
-// extra sequences do not know are dropped whole; Esc alone gives 27.
+// Every PC extended key comes as 0 and its scan code: the function keys and
+// the cursor block, with Shift, Ctrl or Alt (from the terminal's description
+// where it names them, from xterm's and rxvt's forms otherwise), Alt with a
+// letter, digit or punctuation key (sent as Esc and the key), and Ctrl+@ or
+// Ctrl+Space (the byte 0) as 0 and 3. Escape sequences that none of these
+// know are dropped whole; Esc alone gives 27. A resize of the terminal
+// draws the whole screen again.
 //
 // Only one instance may exist at a time.
 class CursesConsole : public Console {
@@ -40,6 +45,9 @@ class CursesConsole : public Console {
   // One key code from the terminal, or -1 after a wait of up to `wait_ms`.
   int next_code(int wait_ms);
   void drop_unknown_sequence();
+  // Hands out 0 now and `scan_code` at the next read_key.
+  int extended(int scan_code);
+  int after_escape();
   void act_on_signal();
   void put(unsigned char c);
 

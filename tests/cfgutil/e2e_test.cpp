@@ -50,7 +50,8 @@ struct Folders {
 // The program on a terminal with a few waits that name what they wait for.
 class Session {
  public:
-  explicit Session(const Folders& s) : t_(options(s)) {}
+  // `term`: the TERM the program runs under ("" for the harness's xterm).
+  explicit Session(const Folders& s, const std::string& term = "") : t_(options(s, term)) {}
 
   harness::Terminal& t() { return t_; }
 
@@ -103,10 +104,11 @@ class Session {
   }
 
  private:
-  static harness::Options options(const Folders& s) {
+  static harness::Options options(const Folders& s, const std::string& term) {
     harness::Options o;
     o.argv = {s.exe};
     o.cwd = s.dir.path();
+    if (!term.empty()) o.env = {"TERM=" + term};
     return o;
   }
   harness::Terminal t_;
@@ -217,17 +219,15 @@ TEST(TavrcfgEndToEnd, ExistingFilesKeepOtherModulesAndNews) {
   harness::Terminal& t = r.t();
   ASSERT_TRUE(r.to_menu("\r"));
 
-  // A key not on the menu and an escape sequence nobody knows: the menu is
-  // drawn again and nothing else happens.
+  // A key not on the menu draws the menu again; an escape sequence nobody
+  // knows is dropped whole (Alt+F1 and Alt+X are keys: 0 and a scan code
+  // that is not on the menu, drawn again too).
   ASSERT_TRUE(r.to_menu("z"));
+  ASSERT_TRUE(r.to_menu("\x1b[1;3P"));
+  ASSERT_TRUE(r.to_menu("\x1bx"));
   r.settle();
   size_t mark = t.raw().size();
-  ASSERT_TRUE(
-      r.send_then("\x1b[99~"
-                  "\x1b[1;3P"
-                  "\x1b"
-                  "x",
-                  ""));
+  ASSERT_TRUE(r.send_then("\x1b[99~", ""));
   EXPECT_EQ(t.raw().find("[2J", mark), std::string::npos) << "menu drawn again";
   EXPECT_EQ(t.row_text(15), "    Make a Selection [C,I,U,Q]:");
 
@@ -392,6 +392,82 @@ TEST(TavrcfgEndToEnd, HangUpInsideTheInputFieldEndsTheProgram) {
   r.t().hang_up();
   EXPECT_EQ(r.t().wait_exit(kWait), -SIGHUP);
   EXPECT_FALSE(s.dir.exists("door/TAVR.CFG"));
+}
+
+// Extended keys with Shift, Ctrl and Alt reach the menu as 0 and the PC's
+// scan code, whatever the TERM: Shift+F2 is 85 ("U"), Alt+F2 105 ("i"),
+// Ctrl+F6 99 ("c"). Alt with a letter is a key too: the menu is drawn again.
+TEST(TavrcfgEndToEnd, ModifiedKeysAsEachTermSendsThem) {
+  const std::string kSure = "Are you sure? [Y/n] ";
+  const std::string kInstall = "Go back and run (C)onfigure from the Main Menu!";
+  const std::string kConfigure = "New Directory: ";
+  struct Case {
+    const char* term;
+    const char* what;
+    std::string keys;
+    std::string shows;
+  } cases[] = {
+      {"xterm", "Shift+F2", "\x1b[1;2Q", kSure},
+      {"xterm", "Alt+F2", "\x1b[1;3Q", kInstall},
+      {"xterm", "Ctrl+F6", "\x1b[17;5~", kConfigure},
+      {"xterm", "Alt+Q", "\x1bq", kMenuPrompt},
+      {"linux", "Shift+F2", "\x1b[24~", kSure},
+      {"linux", "Alt+I", "\x1bi", kMenuPrompt},
+      {"screen", "Shift+F2", "\x1b[1;2Q", kSure},
+      {"screen", "Alt+F2", "\x1b[1;3Q", kInstall},
+      {"screen", "Ctrl+F6", "\x1b[17;5~", kConfigure},
+      {"tmux-256color", "Ctrl+F6", "\x1b[17;5~", kConfigure},
+      {"rxvt-unicode", "Shift+F2", "\x1b[24~", kSure},
+      {"rxvt-unicode", "Ctrl+F6", "\x1b[17^", kConfigure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.what);
+    Folders s;
+    Session r(s, c.term);
+    ASSERT_TRUE(r.to_menu("y"));
+    ASSERT_TRUE(r.send_then(c.keys, c.shows));
+    EXPECT_FALSE(r.t().exited()) << "the key ended the program";
+  }
+}
+
+// Ctrl+@ (the byte 0) is one key: 0 and 3. Before, the key typed next was
+// taken as its scan code: a K moved the cursor left, an S deleted.
+TEST(TavrcfgEndToEnd, ANulIsAKeyOfItsOwn) {
+  Folders s;
+  Session r(s);
+  ASSERT_TRUE(r.to_menu("y"));
+  ASSERT_TRUE(r.send_then("c", "New Directory: "));
+  ASSERT_TRUE(r.send_then(std::string("ab") + '\0' + "KS", "abKS"));
+  EXPECT_EQ(r.t().row_text(16), "New Directory: abKS" + std::string(50, '_'));
+  EXPECT_EQ(r.t().cursor_col(), 19);
+}
+
+// A resize, larger or smaller, draws the whole screen again (the terminal
+// may have lost what it showed), the field and the cursor where they were.
+TEST(TavrcfgEndToEnd, AResizeRedrawsTheScreenInView) {
+  Folders s;
+  Session r(s);
+  ASSERT_TRUE(r.to_menu("y"));
+  ASSERT_TRUE(r.send_then("c", "New Directory: "));
+  ASSERT_TRUE(r.send_then("ab\x1b[D", ""));  // the cursor on the b
+  for (int size : {30, 20, 25}) {
+    r.t().forget_screen();
+    r.t().resize(size, 80);
+    ASSERT_TRUE(r.expect("New Directory: ab")) << "not drawn again at " << size << " rows";
+    EXPECT_EQ(r.t().row_text(16), "New Directory: ab" + std::string(52, '_'));
+    EXPECT_EQ(r.t().cursor_row(), 16) << size;
+    EXPECT_EQ(r.t().cursor_col(), 16) << size;
+  }
+  r.t().hang_up();
+}
+
+TEST(TavrcfgEndToEnd, GoodbyeLeavesNothingOnAConsoleWithoutAlternateScreen) {
+  Folders s;
+  Session r(s, "linux");
+  ASSERT_TRUE(r.to_menu("y"));
+  ASSERT_TRUE(r.send_then("q", "Thank you for trying  Grumbleby's Bar & Grill!"));
+  EXPECT_EQ(r.t().wait_exit(kWait), 0);
+  EXPECT_EQ(r.t().screen_text().find("Thank you"), std::string::npos) << r.t().screen_text();
 }
 
 }  // namespace

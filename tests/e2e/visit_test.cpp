@@ -162,6 +162,15 @@ TEST_F(VisitTest, FoodOrderAtLevelThreeWithTwoThousandBones) {
     EXPECT_EQ(door->fg(row, 9), 15);  // the hot key's letter
     EXPECT_EQ(door->fg(row, 8), 12);
   }
+  // On a terminal whose own colours are dark on light, nothing may be left
+  // to them: every character drawn has its colours set.
+  for (int row = 0; row < door->rows(); ++row) {
+    for (int col = 0; col < door->cols(); ++col) {
+      if (door->cell_text(row, col) == " ") continue;
+      ASSERT_FALSE(door->default_colour(row, col)) << "row " << row << " column " << col << "\n"
+                                                   << door->screen_text();
+    }
+  }
 
   for (const char* dear : {"c", "D", "e"}) {
     ASSERT_TRUE(press(dear, "You do not have enough bones to make the purchase!")) << dear;
@@ -180,6 +189,8 @@ TEST_F(VisitTest, FoodOrderAtLevelThreeWithTwoThousandBones) {
   EXPECT_NE(since_key().find("Bones in PAW: 1,250"), std::string::npos);  // the meal was paid
   ASSERT_TRUE(press("r", "Now returning to: "));
   EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+  const std::string& raw = door->raw();
+  EXPECT_EQ(raw.substr(raw.size() - 4), "\x1b[0m") << "the board's colours not given back";
 
   const auto all = notes();
   ASSERT_EQ(all.size(), 1u);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -120,6 +121,18 @@ void Terminal::hang_up() {
   master_ = -1;
 }
 
+void Terminal::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void Terminal::forget_screen() { vterm_input_write(vt_, "\x1b[H\x1b[2J", 7); }
+
 int Terminal::pump_once(int timeout_ms) {
   if (master_ < 0) return -1;
   pollfd p{master_, POLLIN, 0};
@@ -227,6 +240,12 @@ int Terminal::bg(int row, int col) const {
   VTermScreenCell cell{};
   if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell)) return -1;
   return pc_colour(cell.bg, false, false);
+}
+
+bool Terminal::default_colour(int row, int col) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell)) return false;
+  return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
 }
 
 bool Terminal::blink(int row, int col) const {

@@ -179,6 +179,13 @@ class Terminal : public Child {
   // Hang up once the program has shown something: a line closed before
   // the child has taken it as its terminal sends no SIGHUP.
   void hang_up();
+  // Gives the terminal a new size, as a caller's window resize does: the
+  // emulator takes the size and the program gets SIGWINCH.
+  void resize(int rows, int cols);
+  // Blanks the emulator's screen without telling the program, as a real
+  // terminal that loses what it showed on a resize; only a redraw brings
+  // the text back.
+  void forget_screen();
 
   // Pumps until `text` (UTF-8) is shown in one row of the screen.
   bool wait_for_text(std::string_view text, int timeout_ms);
@@ -202,6 +209,9 @@ class Terminal : public Child {
   // The default colours read as 7 on 0; -1 for 256-colour or RGB colours.
   int fg(int row, int col) const;
   int bg(int row, int col) const;
+  // True when the cell's foreground or background is the terminal's own
+  // default (set by no colour code, or by a reset alone).
+  bool default_colour(int row, int col) const;
   bool blink(int row, int col) const;
   bool bold(int row, int col) const;
   int cursor_row() const;

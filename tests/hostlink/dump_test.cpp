@@ -75,4 +75,29 @@ TEST(DumpTest, NewsLinesWithCrLfAndCtrlZ) {
             "Rex in Bar\n   ---\nlast\n");
 }
 
+// Names and news are code page 437: in a UTF-8 locale the sysop reads them
+// as the callers do; elsewhere, and for every control byte (a screen clear
+// hidden in a dog's name, say), the byte shows as \xNN instead of acting.
+TEST(DumpTest, TextsInTheSysopsLocaleAndControlBytesEscaped) {
+  const std::string name = "B\x81ster \xB0\xB1\x1b[2J\a";
+  struct Case {
+    bool utf8;
+    const char* news;
+    const char* ledger_name;
+  } cases[] = {
+      {true, "B\u00FCster \u2591\u2592\\x1B[2J\\x07 ate\n",
+       "\"B\u00FCster \u2591\u2592\\x1B[2J\\x07\""},
+      {false, "B\\x81ster \\xB0\\xB1\\x1B[2J\\x07 ate\n", "\"B\\x81ster \\xB0\\xB1\\x1B[2J\\x07\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dump_news("`!" + name + " ate\r\n", true, c.utf8), c.news) << c.utf8;
+    const auto bytes = encode_turn_record(make_turn_record(name.c_str(), 3));
+    const std::string ledger = dump_ledger(std::string(bytes.begin(), bytes.end()), c.utf8);
+    EXPECT_NE(ledger.find(c.ledger_name), std::string::npos) << ledger;
+  }
+  EXPECT_EQ(render_colour_codes("`@\x1b]0;owned\a", false, true),
+            "\x1b[0;1;31m\\x1B]0;owned\\x07\x1b[0m")
+      << "only the door's own colour codes go out as escapes";
+}
+
 }  // namespace

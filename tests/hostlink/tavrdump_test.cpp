@@ -16,8 +16,9 @@ struct DumpRun {
   std::string out;  // standard output and standard error together
 };
 
-DumpRun run_tavrdump(const std::string& args) {
-  const std::string command = std::string(TAVRDUMP_PATH) + " " + args + " 2>&1";
+// `env`: "NAME=value " assignments for the program's environment.
+DumpRun run_tavrdump(const std::string& args, const std::string& env = "") {
+  const std::string command = env + std::string(TAVRDUMP_PATH) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string out;
@@ -57,6 +58,21 @@ TEST(TavrdumpTest, CommandLineAndExitCodes) {
     EXPECT_EQ(run.code, c.code) << c.args;
     EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.args << "\n" << run.out;
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TavrdumpTest, NamesInTheSysopsLocale) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tavrdump-locale-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto ledger = encode_turn_record(make_turn_record("B\x81ster \xB0\x1b[2J", 9));
+  std::ofstream(dir / "TAVR.DAT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ledger.data()), ledger.size());
+  const std::string file = (dir / "TAVR.DAT").string();
+  const DumpRun utf8 = run_tavrdump(file, "LC_ALL=C.UTF-8 ");
+  EXPECT_NE(utf8.out.find("\"B\u00FCster \u2591\\x1B[2J\""), std::string::npos) << utf8.out;
+  const DumpRun c = run_tavrdump(file, "LC_ALL=C ");
+  EXPECT_NE(c.out.find("\"B\\x81ster \\xB0\\x1B[2J\""), std::string::npos) << c.out;
   std::filesystem::remove_all(dir);
 }
 

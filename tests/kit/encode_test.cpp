@@ -13,22 +13,24 @@ TEST(Encode, AttributeChangesTakeTheShortestSequence) {
     const char* bytes;
   };
   const Case cases[] = {
-      {T::ansi, -1, 0x07, "\x1b[0m"},       // unknown screen: reset
-      {T::ansi, -1, 0x0E, "\x1b[0;1;33m"},  // yellow = bright brown
-      {T::ansi, -1, 0x1F, "\x1b[0;1;44m"},  // white on blue: grey stands after reset
-      {T::ansi, 0x07, 0x07, ""},            // nothing changes, nothing sent
-      {T::ansi, 0x07, 0x0F, "\x1b[1m"},     // bright only
-      {T::ansi, 0x0F, 0x07, "\x1b[0m"},     // bright off needs the reset
-      {T::ansi, 0x0F, 0x0C, "\x1b[31m"},    // white -> light red: colour only
-      {T::ansi, 0x0C, 0x04, "\x1b[0;31m"},  // light red -> red
-      {T::ansi, 0x09, 0x00, "\x1b[0;30m"},  // light blue -> black
-      {T::ansi, 0x07, 0x87, "\x1b[5m"},     // blink for bit 7
-      {T::ansi, 0x87, 0x17, "\x1b[0;44m"},  // blink off, blue background
-      {T::ansi, 0x1E, 0x0E, "\x1b[40m"},    // background only
-      {T::rip, 0x07, 0x0B, "\x1b[1;36m"},   // RIP terminals take ANSI colours
-      {T::ansi, 0x10, 0x07, "\x1b[0m"},     // a reset is shorter than "37;40"
-      {T::ansi, 0x00, 0x0F, "\x1b[0;1m"},   // ... and than "1;37"
-      {T::ansi, 0x17, 0x1F, "\x1b[1m"},     // a tie keeps the screen: no reset
+      {T::ansi, -1, 0x07, "\x1b[0;37;40m"},    // unknown screen: reset, both colours
+      {T::ansi, -1, 0x0E, "\x1b[0;1;33;40m"},  // yellow = bright brown
+      {T::ansi, -1, 0x1F, "\x1b[0;1;37;44m"},  // white on blue
+      {T::ansi, 0x07, 0x07, ""},               // nothing changes, nothing sent
+      {T::ansi, 0x07, 0x0F, "\x1b[1m"},        // bright only
+      {T::ansi, 0x0F, 0x07, "\x1b[0;37;40m"},  // bright off needs the reset
+      {T::ansi, 0x0F, 0x0C, "\x1b[31m"},       // white -> light red: colour only
+      {T::ansi, 0x0C, 0x04, "\x1b[0;31;40m"},  // light red -> red
+      {T::ansi, 0x09, 0x00, "\x1b[0;30;40m"},  // light blue -> black
+      {T::ansi, 0x07, 0x87, "\x1b[5m"},        // blink for bit 7
+      {T::ansi, 0x87, 0x17, "\x1b[0;37;44m"},  // blink off, blue background
+      {T::ansi, 0x1E, 0x0E, "\x1b[40m"},       // background only
+      {T::rip, 0x07, 0x0B, "\x1b[1;36m"},      // RIP terminals take ANSI colours
+      {T::ansi, 0x10, 0x07, "\x1b[37;40m"},    // the reset would be longer
+      {T::ansi, 0x00, 0x0F, "\x1b[1;37m"},     // ... and here
+      {T::ansi, 0x17, 0x1F, "\x1b[1m"},        // a tie keeps the screen: no reset
+      {T::ansi, 0x8F, 0x8E, "\x1b[33m"},       // blink and bright stay: colour only
+      {T::ansi, 0x9F, 0x07, "\x1b[0;37;40m"},  // everything goes
       {T::avatar, -1, 0x0E, "\x16\x01\x0E"},
       {T::avatar, 0x07, 0x8C, "\x16\x01\x0C\x16\x02"},
       {T::avatar, 0x0E, 0x0E, ""},
@@ -43,11 +45,14 @@ TEST(Encode, AttributeChangesTakeTheShortestSequence) {
 }
 
 // The screen's attribute after an ANSI colour sequence, as a terminal reads
-// it (SGR 0, 1, 5, 30-37, 40-47); -1 for bytes that are no such sequence.
+// it (SGR 0, 1, 5, 30-37, 40-47); -1 for bytes that are no such sequence or
+// that leave a colour at the terminal's own default (after a reset, or on
+// an unknown screen).
 int ansi_result(int from, const std::string& bytes) {
   constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   if (bytes.size() < 3 || bytes.compare(0, 2, "\x1b[") != 0 || bytes.back() != 'm') return -1;
   int a = from < 0 ? 0x07 : from;
+  bool fg_set = from >= 0, bg_set = from >= 0;
   size_t i = 2;
   while (i < bytes.size() - 1) {
     int n = 0;
@@ -55,19 +60,22 @@ int ansi_result(int from, const std::string& bytes) {
     if (bytes[i] == ';') ++i;
     if (n == 0) {
       a = 0x07;
+      fg_set = bg_set = false;
     } else if (n == 1) {
       a |= 0x08;
     } else if (n == 5) {
       a |= 0x80;
     } else if (n >= 30 && n <= 37) {
       a = (a & ~0x07) | kPc[n - 30];
+      fg_set = true;
     } else if (n >= 40 && n <= 47) {
       a = (a & ~0x70) | kPc[n - 40] << 4;
+      bg_set = true;
     } else {
       return -1;
     }
   }
-  return a;
+  return fg_set && bg_set ? a : -1;
 }
 
 TEST(Encode, EveryAnsiChangeReachesItsAttribute) {

@@ -103,6 +103,24 @@ TEST(Telnet, OptionsAreRefusedAndConfirmationsLeftUnanswered) {
             "b");
 }
 
+// The door's offer of character mode: the client's agreement and its
+// refusal both end the matter without an answer; a later switch-off of an
+// agreed option is agreed to.
+TEST(Telnet, TheOpeningOfferIsSettledWithoutALoop) {
+  TelnetFilter filter(true);
+  EXPECT_EQ(filter.opening(), "\xFF\xFB\x01\xFF\xFB\x03");  // WILL ECHO, WILL SGA
+  std::string keys, replies;
+  const std::string client =
+      "\xFF\xFD\x01"   // DO ECHO: agreed
+      "\xFF\xFE\x03"   // DONT SGA: refused, no answer
+      "\xFF\xFD\x03"   // DO SGA now: not in force -> WONT
+      "\xFF\xFE\x01";  // DONT ECHO after agreeing -> WONT
+  filter.feed(client.data(), client.size(), keys, replies);
+  EXPECT_EQ(replies, "\xFF\xFC\x03\xFF\xFC\x01");
+  EXPECT_EQ(keys, "");
+  EXPECT_EQ(TelnetFilter(false).opening(), "") << "no offer without the Telnet keyword";
+}
+
 using KitInput = KitTest;
 
 TEST_F(KitInput, KeysComeOneAtATimeAndTypedAheadKeysCanBeDropped) {

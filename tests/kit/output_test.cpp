@@ -16,7 +16,7 @@ TEST_F(KitOutput, AColourIsSentOnlyWhenTheAttributeChanges) {
   door_set_colour(12, 0);
   door_put_char('C');
   door_get_key(false);
-  EXPECT_EQ(line.sent, "\x1b[0;1;33mAB\x1b[31mC");
+  EXPECT_EQ(line.sent, "\x1b[0;1;33;40mAB\x1b[31mC");
 }
 
 TEST_F(KitOutput, PlainAsciiGetsNoCodesAndAvatarItsOwn) {
@@ -39,10 +39,10 @@ TEST_F(KitOutput, OutputWaitsInTheBufferUntilTheDoorWaits) {
   EXPECT_EQ(line.sent, "");
   line.input = "k";
   EXPECT_EQ(door_get_key(true), 'k');
-  EXPECT_EQ(line.sent, "Hello\n\r");
+  EXPECT_EQ(line.sent, "\x1b[0;37;40mHello\n\r") << "grey on black set before the first text";
   door_display("Bye");
   door_sleep(10);
-  EXPECT_EQ(line.sent, "Hello\n\rBye");
+  EXPECT_EQ(line.sent, "\x1b[0;37;40mHello\n\rBye");
 }
 
 TEST_F(KitOutput, Utf8CallersGetBoxCharactersTranslated) {
@@ -51,7 +51,7 @@ TEST_F(KitOutput, Utf8CallersGetBoxCharactersTranslated) {
   door_display("\xC9\xCD\xBB");
   door_repeat('\xCD', 2);
   door_get_key(false);
-  EXPECT_EQ(line.sent, "\u2554\u2550\u2557\u2550\u2550");
+  EXPECT_EQ(line.sent, "\x1b[0;37;40m\u2554\u2550\u2557\u2550\u2550");
 }
 
 TEST_F(KitOutput, PrintfTakesColourNamesFromTheFormatOnly) {
@@ -59,14 +59,14 @@ TEST_F(KitOutput, PrintfTakesColourNamesFromTheFormatOnly) {
   door_control.colour_delimiter = '~';
   door_printf("~bright yellow~Path: %s ~RED on BLUE~%d%%", "C:\\~GREEN~\\X", 7);
   door_get_key(false);
-  EXPECT_EQ(line.sent, "\x1b[0;1;33mPath: C:\\~GREEN~\\X \x1b[0;31;44m7%");
+  EXPECT_EQ(line.sent, "\x1b[0;1;33;40mPath: C:\\~GREEN~\\X \x1b[0;31;44m7%");
 }
 
 TEST_F(KitOutput, PrintfFormatsEveryKindOfArgumentAndStopsAt512) {
   start();
   door_printf("%5ld|%-3s|%c|%.2f|%*d|%x|%lld", 42L, "ab", 'z', 1.5, 4, 9, 255u, -5LL);
   door_get_key(false);
-  EXPECT_EQ(line.sent, "   42|ab |z|1.50|   9|ff|-5");
+  EXPECT_EQ(line.sent, "\x1b[0;37;40m   42|ab |z|1.50|   9|ff|-5");
   line.sent.clear();
   std::string long_text(600, 'w');
   door_printf("%s and more", long_text.c_str());
@@ -80,7 +80,7 @@ TEST_F(KitOutput, LocalPlayAsksForANameWhenNoneIsSet) {
   door_init();
   door_get_key(false);
   EXPECT_STREQ(door_control.user_name, "Roy");
-  EXPECT_EQ(line.sent, "Your name: Rox\b \by\n\r");
+  EXPECT_EQ(line.sent, "\x1b[0;37;40mYour name: Rox\b \by\n\r");
   EXPECT_TRUE(door_control.user_ansi);
   EXPECT_TRUE(door_control.local);
 }

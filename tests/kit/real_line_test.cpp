@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -45,18 +47,24 @@ bool same_mode(const termios& a, const termios& b) {
          a.c_cflag == b.c_cflag;
 }
 
-// A local visit in a child whose standard input and output are the pty.
-pid_t start_local_visit(int slave) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  dup2(slave, STDIN_FILENO);
-  dup2(slave, STDOUT_FILENO);
+// In a forked child: a local kit session on `fd` as standard input and
+// output, through the kit's real line.
+void start_kit_on(int fd) {
+  dup2(fd, STDIN_FILENO);
+  dup2(fd, STDOUT_FILENO);
   door_reset_for_tests();
   door_use_line(nullptr);
   door_set_exit_hook(nullptr);
   door_control.force_local = true;
   strcpy(door_control.user_name, "Rex");
   door_init();
+}
+
+// A local visit in a child whose standard input and output are the pty.
+pid_t start_local_visit(int slave) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  start_kit_on(slave);
   door_display("ready");
   int key = door_get_key(true);
   door_printf("got %d.", key);
@@ -98,6 +106,37 @@ TEST(KitRealLine, TheTerminalIsRawDuringTheVisitAndRestoredOnEveryWayOut) {
     EXPECT_TRUE(same_mode(before, after)) << c.name;
     close(master);
     close(slave);
+  }
+}
+
+// A caller whose line stops taking bytes (the other end of a blocking
+// pseudo-terminal or socket stopped reading) does not hold the door in a
+// write: past the inactivity limit the visit ends as a lost carrier.
+TEST(KitRealLine, ACallerWhoStopsReadingEndsTheVisitAsCarrierLost) {
+  for (const char* kind : {"pseudo-terminal", "socket"}) {
+    int ours = -1, theirs = -1;
+    if (kind[0] == 'p') {
+      ASSERT_EQ(openpty(&ours, &theirs, nullptr, nullptr, nullptr), 0);
+    } else {
+      int pair[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      ours = pair[0], theirs = pair[1];
+    }
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      start_kit_on(theirs);
+      door_control.inactivity_timeout = 2;
+      const std::string row(400, 'x');
+      for (int i = 0; i < 5000; ++i) door_display(row.c_str());  // 2 MB nobody reads
+      door_get_key(true);
+      door_exit(0, false);
+    }
+    EXPECT_EQ(wait_exit(pid), DOOR_EXIT_CARRIER_LOST) << kind;
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(1900)) << kind << ": ended before the limit";
+    close(ours);
+    close(theirs);
   }
 }
 

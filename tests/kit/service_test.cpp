@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
+
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -31,7 +33,7 @@ TEST_F(KitService, TimeUsedUpTellsTheCallerAndEnds) {
   EXPECT_EQ(door_control.user_time_left, 1);
   line.on_idle = [this](int ms) { clock.now += ms; };
   EXPECT_EQ(exit_code_of([] { door_get_key(true); }), DOOR_EXIT_TIME_UP);
-  EXPECT_EQ(line.sent, "\n\rYour time is up.\n\r");
+  EXPECT_EQ(line.sent, "\x1b[0;37;40m\n\rYour time is up.\n\r\x1b[0m");
   EXPECT_EQ(clock.now, 1'000'000 + 120'000);
 }
 
@@ -76,6 +78,76 @@ TEST_F(KitService, SysopSignalsHangUpOrDropToTheBoard) {
     EXPECT_EQ(exit_code_of([] { door_get_key(true); }), c.code) << "signal " << c.signal;
     EXPECT_EQ(line.dropped, c.dropped) << "signal " << c.signal;
   }
+}
+
+// Every way out hands the screen back in the terminal's own colours, on a
+// line of its own, so the board's next text is not in the door's last colour.
+TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
+  enum Terminal { ansi, avatar, ascii };
+  struct Case {
+    const char* what;
+    Terminal terminal;
+    const char* drawn;  // after bright cyan
+    std::function<void(FakeClock&)> leave;
+    int code;
+    const char* tail;  // what follows the drawn text
+  };
+  auto exit_with = [](int code) { return [code](FakeClock&) { door_exit(code, false); }; };
+  auto signal_of = [](int sig) {
+    return [sig](FakeClock&) {
+      raise(sig);
+      door_get_key(true);
+    };
+  };
+  // The limit set, then `ms` pass before the line is serviced.
+  auto after = [](int16_t* limit, int16_t value, int ms) {
+    return [=](FakeClock& fake) {
+      *limit = value;
+      fake.now += ms;
+      door_service();
+    };
+  };
+  auto minutes_left_then = [&](int16_t m, int ms) {
+    return after(&door_control.user_time_left, m, ms);
+  };
+  auto idle_limit_then = [&](int16_t s, int ms) {
+    return after(&door_control.inactivity_timeout, s, ms);
+  };
+  const Case cases[] = {
+      {"the game's end mid-line", ansi, "Bye", exit_with(0), 0, "\x1b[0m\n\r"},
+      {"the game's end after a line end", ansi, "Bye\n\r", exit_with(0), 0, "\x1b[0m"},
+      {"sysop hang-up", ansi, "Bye", signal_of(SIGUSR1), DOOR_EXIT_SYSOP_HANGUP, "\x1b[0m\n\r"},
+      {"drop to the board", ansi, "Bye", signal_of(SIGUSR2), DOOR_EXIT_DROP_TO_BBS, "\x1b[0m\n\r"},
+      {"SIGTERM", ansi, "Bye", signal_of(SIGTERM), DOOR_EXIT_CARRIER_LOST, "\x1b[0m\n\r"},
+      {"time up", ansi, "Bye", minutes_left_then(1, 60'000), DOOR_EXIT_TIME_UP,
+       "\n\rYour time is up.\n\r\x1b[0m"},
+      {"inactivity", ansi, "Bye", idle_limit_then(10, 10'000), DOOR_EXIT_INACTIVITY,
+       "\n\rNo key for too long: the door closes.\n\r\x1b[0m"},
+      {"AVATAR", avatar, "Bye", exit_with(0), 0, "\x16\x01\x07\n\r"},
+      {"plain ASCII", ascii, "Bye", exit_with(0), 0, "\n\r"},
+  };
+  for (const Case& c : cases) {
+    restart();
+    start();
+    door_control.user_ansi = c.terminal != ascii;
+    door_control.user_avatar = c.terminal == avatar;
+    door_set_colour(11, 0);
+    line.sent.clear();
+    door_display(c.drawn);
+    EXPECT_EQ(exit_code_of([&] { c.leave(clock); }), c.code) << c.what;
+    EXPECT_EQ(line.sent, std::string(c.drawn) + c.tail) << c.what;
+  }
+
+  // A line that is gone gets nothing more; a visit that sent nothing, nothing.
+  restart();
+  start();
+  door_display("Bye");
+  line.hung_up = true;
+  EXPECT_EQ(exit_code_of([] { door_get_key(true); }), DOOR_EXIT_CARRIER_LOST);
+  EXPECT_EQ(line.sent, "\x1b[0;37;40mBye");
+  restart();
+  EXPECT_EQ(exit_code_of([] { door_exit(0, false); }), 0);
+  EXPECT_EQ(line.sent, "");
 }
 
 }  // namespace

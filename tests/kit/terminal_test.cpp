@@ -4,12 +4,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "tests/kit/kit_fixture.h"
+#include "tests/kit/vterm_line.h"
 
 namespace {
 
@@ -46,23 +48,29 @@ class KitRemote : public KitTest {
 };
 
 TEST_F(KitRemote, TheProbeSettlesUtf8AnsiAndRip) {
-  const std::string probe = "\x1b[!\x1b[6n\xEF\xBB\xBF\x1b[6n";
+  const std::string probe = "\x1b[!\x1b[6n\x1b[999C\x1b[3D\x1b[6n\xEF\xBB\xBF\x1b[6n";
   struct Case {
     const char* answer;
+    bool drop_file_ansi;
     bool utf8, ansi, rip;
     std::string sent_after;
     int key;  // what the caller typed meanwhile, or 0
   };
   const Case cases[] = {
-      {"\x1b[5;1R\x1b[5;1R", true, true, false, "", 0},                  // zero width: UTF-8
-      {"\x1b[5;1R\x1b[5;4R", false, true, false, "\b\b\b   \b\b\b", 0},  // three columns
-      {"RIPSCRIP015400\x1b[1;1Rq\x1b[1;4R", false, true, true, "\b\b\b   \b\b\b", 'q'},
-      {"\x1b[9;9R", false, true, false, "", 0},  // half an answer
-      {"", false, false, false, "", 0},          // no answer at all
+      {"\x1b[5;9R\x1b[5;77R\x1b[5;77R", false, true, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
+      {"\x1b[5;9R\x1b[5;77R\x1b[5;78R", false, true, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
+      {"\x1b[5;9R\x1b[5;77R\x1b[5;80R", false, false, true, false, "\x1b[5;77H   \x1b[5;9H", 0},
+      {"RIPSCRIP015400\x1b[1;1Rq\x1b[1;77R\x1b[1;80R", false, false, true, true,
+       "\x1b[1;77H   \x1b[1;1H", 'q'},
+      {"\x1b[9;9R\x1b[9;77R", false, false, true, false, "\x1b[9;77H   \x1b[9;9H", 0},
+      {"\x1b[9;9R", false, false, true, false, "\x1b[9;9H", 0},  // cut short
+      {"", false, false, false, false, "\r", 0},                 // no answer at all
+      {"", true, false, true, false, "\x1b[999C\x1b[3D   \r", 0},
   };
   for (const Case& c : cases) {
     restart();
     door_init();
+    door_control.user_ansi = c.drop_file_ansi;
     line.sent.clear();
     line.input = c.answer;
     door_detect_terminal(0);
@@ -71,6 +79,42 @@ TEST_F(KitRemote, TheProbeSettlesUtf8AnsiAndRip) {
     EXPECT_EQ(door_control.user_ansi, c.ansi) << c.answer;
     EXPECT_EQ(door_control.user_rip, c.rip) << c.answer;
     EXPECT_EQ(door_get_key(false), c.key) << c.answer;
+  }
+}
+
+// On a real terminal emulator of either kind, from any column the host game
+// left the cursor in (80 with the wrap pending), on the last row where a
+// wrap would scroll: the right judgement, no glyph left, nothing scrolled,
+// the cursor back where it was.
+TEST_F(KitRemote, TheProbeIsRightFromAnyStartColumn) {
+  for (bool utf8 : {false, true}) {
+    for (int column : {1, 40, 76, 77, 78, 79, 80, 81}) {
+      restart();
+      VtermLine terminal(utf8);
+      const int last = terminal.rows() - 1;
+      // The host game's last line: letters up to the cursor (81: all 80
+      // columns written, the wrap pending).
+      std::string host = "Host menu";
+      host.resize(static_cast<size_t>(column - 1), '.');
+      terminal.draw("top\x1b[" + std::to_string(last + 1) + ";1H" + host);
+      door_use_line(&terminal);
+      door_init();
+      door_detect_terminal(0);
+      door_get_key(false);
+      const std::string where = std::string(utf8 ? "UTF-8" : "cp437") + " column " +
+                                std::to_string(column) + ": " + terminal.sent;
+      EXPECT_EQ(door_control.user_utf8, utf8) << where;
+      EXPECT_TRUE(door_control.user_ansi) << where;
+      EXPECT_EQ(terminal.row_text(0), "top") << "scrolled: " << where;
+      // Only the three columns the probe needs at the margin may lose what
+      // the host game drew there.
+      std::string left = host;
+      for (size_t i = 76; i < 79 && i < left.size(); ++i) left[i] = ' ';
+      left.erase(left.find_last_not_of(' ') + 1);
+      EXPECT_EQ(terminal.row_text(last), left) << where;
+      EXPECT_EQ(terminal.cursor().row, last) << where;
+      EXPECT_EQ(terminal.cursor().col, std::min(column, 80) - 1) << where;
+    }
   }
 }
 
@@ -123,9 +167,11 @@ TEST_F(KitRemote, AVisitOnTheSocketThatDoor32SysNames) {
   EXPECT_EQ(door_get_key(true), 'k');
   door_display("\xFF!");
   door_get_key(false);  // sends what waits
-  char got[16];
+  char got[32];
   ssize_t n = read(pair[1], got, sizeof got);
-  EXPECT_EQ(std::string(got, n > 0 ? n : 0), "\xFF\xFC\x18\xFF\xFF!");
+  EXPECT_EQ(std::string(got, n > 0 ? n : 0),
+            "\xFF\xFB\x01\xFF\xFB\x03"  // character mode asked for at the start
+            "\xFF\xFC\x18\x1b[0;37;40m\xFF\xFF!");
 
   close(pair[1]);  // the caller hangs up
   EXPECT_EQ(exit_code_of([] { door_get_key(true); }), DOOR_EXIT_CARRIER_LOST);

@@ -240,5 +240,26 @@ TEST(Inactivity, WarnsThenEndsWithFour) {
   EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
 }
 
+// A caller who stops reading while the door draws (the board's line is
+// blocking and full) does not hold the node: past the inactivity limit the
+// write gives up and the visit ends as a lost carrier, its files complete.
+TEST(StalledReader, EndsAsCarrierLostAfterTheInactivityLimit) {
+  Board board("InactivityTimeout 2\r\n");
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+  harness::Terminal door(board.options());
+  ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+  ASSERT_TRUE(door.send(" "));
+  ASSERT_TRUE(door.wait_for_bytes("eturn to Streets", kWaitMs)) << door.screen_text();
+  // Keys the entrance does not know: each draws it again, far more than the
+  // line holds, and nobody reads.
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(door.send(std::string(250, 'x')));
+  const long long stalled = now_ms();
+  usleep(5'000'000);
+  EXPECT_EQ(door.wait_exit(kWaitMs), 1) << door.raw().size() << " bytes came";
+  EXPECT_LT(now_ms() - stalled, 5'000 + kWaitMs);
+  EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
+}
+
 }  // namespace
 }  // namespace remote

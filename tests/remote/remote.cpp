@@ -19,8 +19,8 @@ namespace remote {
 
 namespace {
 
-// A code page 437 terminal's answers to the two cursor reports of the probe.
-const std::string kProbeAnswer = "\x1b[1;1R\x1b[1;4R";
+// A code page 437 terminal's answers to the three cursor reports of the probe.
+const std::string kProbeAnswer = "\x1b[1;1R\x1b[1;77R\x1b[1;80R";
 
 std::string lines(const std::vector<std::string>& all) { return harness::crlf_lines(all); }
 

@@ -174,9 +174,42 @@ TEST(RemoteVisit, TelnetSocketRefusesOptionsAndPlaysThrough) {
             std::string::npos);
   const std::multiset<std::pair<char, char>> sent(c.sent.begin(), c.sent.end());
   const std::multiset<std::pair<char, char>> expected = {
-      {DONT, TTYPE}, {DONT, NAWS}, {WONT, TIMING_MARK}, {WONT, ECHO_OPT}, {DONT, SGA}};
+      {WILL, ECHO_OPT}, {WILL, SGA},  // the door's opening; the client's DOs agree
+      {DONT, TTYPE},    {DONT, NAWS}, {WONT, TIMING_MARK}, {WONT, ECHO_OPT}, {DONT, SGA}};
   EXPECT_EQ(sent, expected);
+  EXPECT_EQ(door.raw().find(cmd(WILL, ECHO_OPT) + cmd(WILL, SGA)), 0u) << "not first";
   EXPECT_EQ(door.console(), "") << "the door wrote to its standard output or error";
+}
+
+// A board (or inetd, or socat) that hands the telnet connection over as
+// standard input and output: with `Telnet Yes` the door asks for character
+// mode before the probe, and a client's bare commands are no key.
+TEST(RemoteVisit, TelnetOnStandardInputAndOutput) {
+  Board board("Telnet Yes\r\n");
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+  auto line = start(board, Transport::pipe);
+  ASSERT_TRUE(line->started());
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+  EXPECT_EQ(line->raw().find(cmd(WILL, ECHO_OPT) + cmd(WILL, SGA)), 0u);
+  EXPECT_LT(line->raw().find(cmd(WILL, SGA)), line->raw().find("\x1b[6n"));
+
+  size_t mark = line->raw().size();
+  ASSERT_TRUE(line->send(std::string{IAC, NOP} + cmd(DO, SGA) + cmd(DO, ECHO_OPT) +
+                         cmd(WILL, NAWS) + std::string{IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}));
+  EXPECT_FALSE(line->wait_for("eturn to Streets", 500, mark)) << "a command passed the pause";
+  ASSERT_TRUE(line->send(" "));
+  ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, mark)) << line->raw().substr(mark);
+  ASSERT_TRUE(line->send("r"));
+  ASSERT_TRUE(line->wait_for("Now returning to: ", kWaitMs, mark)) << line->raw().substr(mark);
+  EXPECT_EQ(line->wait_exit(kWaitMs), 0);
+
+  const DoorCommands c = commands_in(line->raw());
+  EXPECT_EQ(c.bad, 0);
+  const std::vector<std::pair<char, char>> expected = {
+      {WILL, ECHO_OPT}, {WILL, SGA}, {DONT, NAWS}};  // the client's DOs agree
+  EXPECT_EQ(c.sent, expected);
+  EXPECT_EQ(line->off_line(), "");
 }
 
 }  // namespace
@@ -184,6 +217,40 @@ TEST(RemoteVisit, TelnetSocketRefusesOptionsAndPlaysThrough) {
 
 namespace remote {
 namespace {
+
+// The host game may leave the cursor anywhere, up to the right margin; the
+// door's probe still tells a code page 437 terminal from a UTF-8 one (the
+// title box's corner shows as such on both) and leaves nothing in that row.
+TEST(RemoteVisit, TheProbeJudgesRightFromTheHostGamesLastColumn) {
+  for (bool utf8 : {false, true}) {
+    for (int column : {78, 80}) {
+      SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "code page 437") + " terminal, column " +
+                   std::to_string(column));
+      Board board;
+      ASSERT_TRUE(board.ok());
+      ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+      harness::Options options = board.options();
+      // The host game's last words end just before `column` of the top row.
+      const std::string host = "Host" + std::string(column - 5, '.');
+      options.argv = {"/bin/sh",       "-c",           "printf '%s' \"$0\"; exec \"$@\"", host,
+                      options.argv[0], options.argv[1]};
+      options.utf8 = utf8;
+      harness::Terminal door(options);
+      ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+      // The three columns left of the margin are the probe's, blanked after.
+      EXPECT_EQ(door.row_text(0), host.substr(0, 76)) << "the probe left something behind";
+      int corner_row = -1;
+      for (int r = 0; r < door.rows(); ++r) {
+        if (door.find_column(r, "\u2554") == 19) corner_row = r;
+      }
+      EXPECT_GE(corner_row, 0) << "the title box came out wrong:\n" << door.screen_text();
+      door.send(" ");
+      ASSERT_TRUE(door.wait_for_text("eturn to Streets", kWaitMs)) << door.screen_text();
+      door.send("r");
+      EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+    }
+  }
+}
 
 // A socket without `Telnet Yes`: commands in the stream are still taken
 // out of the keys, but nothing is answered.
