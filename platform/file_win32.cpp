@@ -290,8 +290,8 @@ HANDLE create_new(const std::string& temp) { return create(temp, GENERIC_WRITE, 
 
 // Writes `data` to the temporary `h` (named `temp`), flushes it and puts it
 // in the place of `target`. An existing target is replaced with ReplaceFileW,
-// which keeps its attributes and its security (the Windows form of keeping
-// the old file's permissions); a new one is simply renamed. The temporary is
+// which keeps its security, and its attributes are kept (the Windows form of
+// keeping the old file's permissions); a new one is simply renamed. The temporary is
 // closed, and removed on failure.
 bool finish_replace(HANDLE h, const std::string& temp, const std::string& target,
                     std::string_view data, ReplaceError* error) {
@@ -300,6 +300,7 @@ bool finish_replace(HANDLE h, const std::string& temp, const std::string& target
   ReplaceError failed = ok ? ReplaceError::none : ReplaceError::temporary;
   if (ok) {
     const std::wstring to = widen(target), from = widen(temp);
+    const DWORD old_attributes = GetFileAttributesW(to.c_str());
     bool placed = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES &&
                   ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                nullptr, nullptr);
@@ -307,6 +308,14 @@ bool finish_replace(HANDLE h, const std::string& temp, const std::string& target
       placed =
           MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!placed) failed = ReplaceError::rename;
+    // Not every file system keeps them through the replace (Wine's does not).
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    if (placed && old_attributes != INVALID_FILE_ATTRIBUTES &&
+        (GetFileAttributesW(to.c_str()) & kKept) != (old_attributes & kKept)) {
+      SetFileAttributesW(to.c_str(),
+                         (old_attributes & kKept) ? old_attributes & kKept : FILE_ATTRIBUTE_NORMAL);
+    }
   }
   if (error) *error = failed;
   if (failed != ReplaceError::none) {
