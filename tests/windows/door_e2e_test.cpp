@@ -1,0 +1,162 @@
+// TAVR.EXE for Windows end to end, under Wine: a whole visit over the
+// board's socket, inherited through DOOR32.SYS, and a caller who hangs up.
+// The screens, the notes, the ledger and the news are checked as the Linux
+// door's are; the board's own line after the door shows the connection
+// outlived the door.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/share.h"
+#include "tests/e2e/door.h"
+#include "tests/windows/windows_board.h"
+
+namespace winboard {
+namespace {
+
+std::string ledger_of_one_visit() {
+  TurnRecord visit{};
+  std::snprintf(visit.name, sizeof visit.name, "%s", "Sam Spaniel");
+  visit.day = static_cast<int16_t>(today());
+  visit.turns = 1;
+  const auto bytes = encode_turn_record(visit);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<NoteRecord> notes_of(const std::string& bytes) {
+  std::vector<NoteRecord> all;
+  for (size_t at = 0; at + NOTE_RECORD_SIZE <= bytes.size(); at += NOTE_RECORD_SIZE) {
+    all.push_back(decode_note_record(reinterpret_cast<const unsigned char*>(bytes.data() + at)));
+  }
+  return all;
+}
+
+// The row whose text starts with `prefix` at column `col`, -1 when none.
+int row_with(harness::Terminal& t, const std::string& text, int col) {
+  for (int row = 0; row < t.rows(); ++row) {
+    if (t.find_column(row, text) == col) return row;
+  }
+  return -1;
+}
+
+#define SKIP_WITHOUT_WINDOWS_BUILD() \
+  if (windows_bin().empty()) GTEST_SKIP() << "TAVR_WINDOWS_BIN is not set (make test-windows)"
+
+TEST(WindowsDoor, AWholeVisitOverTheBoardsSocketAndTheBoardCarriesOn) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  Board board;
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.start());
+  harness::Terminal& t = board.caller();
+
+  ASSERT_TRUE(board.see("PAW A KEY!"));
+  EXPECT_GE(row_with(t, "Grumbleby's BAR & GRILL v.2.00", 25), 0) << t.screen_text();
+
+  ASSERT_TRUE(board.press(" ", "eturn to Streets"));
+  EXPECT_NE(plain(t.raw()).find("Bones in PAW: 12,000\n\r"), std::string::npos);
+  ASSERT_TRUE(board.press("g", "rder your food"));
+
+  // The talk.
+  ASSERT_TRUE(board.press("t", "PAW A KEY!"));
+  EXPECT_NE(plain(t.raw()).find("You spend many hours conversing with Grumbleby."),
+            std::string::npos);
+  ASSERT_TRUE(board.press(" ", "rder your food"));
+
+  // The meal: the menu's rows as on Linux, then the cheapest meal.
+  ASSERT_TRUE(board.press("o", "BONES IN PAW: "));
+  ASSERT_TRUE(board.see("12,000"));
+  t.pump(300);
+  const int row = row_with(t, "(A)", 8);
+  ASSERT_GE(row, 0) << t.screen_text();
+  EXPECT_EQ(t.row_text(row).size(), 56u) << t.row_text(row);
+  EXPECT_EQ(t.fg(row, 8), 12);
+  EXPECT_EQ(t.fg(row, 9), 15);
+  EXPECT_EQ(t.fg(row, 55), 15);
+  ASSERT_TRUE(board.press("a", "PAW A KEY!"));
+  ASSERT_TRUE(board.press(" ", "rder your food"));
+
+  // Out, and the board's line on the same connection after the door.
+  ASSERT_TRUE(board.press("q", "eturn to Streets"));
+  EXPECT_NE(plain(t.raw()).find("Bones in PAW: 11,250"), std::string::npos);
+  ASSERT_TRUE(board.press("r", "Now returning to: "));
+  ASSERT_TRUE(board.see("BOARD: back at the board (door exit 0)\r\n"));
+  EXPECT_EQ(board.wait_launcher(), 0) << board.launcher().raw();
+  EXPECT_NE(board.launcher().raw().find("DOOR EXIT 0"), std::string::npos);
+
+  // What the host game receives, byte for byte.
+  EXPECT_EQ(board.dir.read_file("TAVR.DAT"), ledger_of_one_visit());
+  const std::string note_bytes = board.dir.read_file("NOTE.7");
+  ASSERT_EQ(note_bytes.size(), 2 * NOTE_RECORD_SIZE);
+  const auto notes = notes_of(note_bytes);
+  EXPECT_EQ(note_field_text(notes[0].bones_code).substr(0, 2), "`G");
+  EXPECT_EQ(note_field_text(notes[1].bones_code), "`G-750");
+  const std::string rule = "`n`@---:---:---:---:---:---:---:---:---:---:---:---:---`n";
+  // The first note of a run has the heading, every later one "``".
+  for (size_t n = 0; n < 2; ++n) {
+    const std::string field = note_bytes.substr(n * NOTE_RECORD_SIZE + 50, 165);
+    const std::string want =
+        (n == 0 ? std::string("Grumbleby's BAR & GRILL`%: NEWS FLASH!") : "``") + rule;
+    EXPECT_EQ(field, want + std::string(165 - want.size(), '\0')) << n;
+  }
+  std::string news;
+  for (const NoteRecord& note : notes) {
+    std::string message = note_field_text(note.text);
+    ASSERT_EQ(message.substr(message.size() - 5), "!  `n");
+    message.resize(message.size() - 5);
+    news += "`!" + message + "`0 in `$Grumbleby's BAR & GRILL`!!\r\n" + std::string(28, ' ') +
+            "`@---`$:`@---`$:`@---`$\r\n";
+  }
+  EXPECT_EQ(board.dir.read_file("PWL.NWS"), news);
+}
+
+// A refusal in its box: code page 437 box characters and PC colours, as the
+// Linux door shows them.
+TEST(WindowsDoor, ARefusalShowsItsBoxInCodePage437AndThePcColours) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  Board board;
+  ASSERT_TRUE(board.ok());
+  std::string info = board.dir.read_file("INFO.2");
+  info.replace(info.find("12000"), 5, "749");
+  ASSERT_TRUE(board.dir.write_file("INFO.2", info));
+  ASSERT_TRUE(board.start());
+  harness::Terminal& t = board.caller();
+  const std::string text = "You do not have enough bones to make the purchase!";
+  ASSERT_TRUE(board.see("PAW A KEY!"));
+  ASSERT_TRUE(board.press(" ", text));
+  ASSERT_TRUE(board.see("PAW A KEY!"));
+  t.pump(200);
+  const int row = row_with(t, text, 14);
+  ASSERT_GT(row, 0) << t.screen_text();
+  EXPECT_EQ(t.row_bytes(row - 1).substr(0, 66),
+            std::string(12, ' ') + "\xc9" + std::string(52, '\xcd') + "\xbb");
+  EXPECT_EQ(t.row_bytes(row + 1).substr(0, 66),
+            std::string(12, ' ') + "\xc8" + std::string(52, '\xcd') + "\xbc");
+  EXPECT_EQ(t.fg(row - 1, 12), 9);
+  EXPECT_EQ(t.fg(row, 14), 14);
+  EXPECT_EQ(t.fg(row, 65), 9);
+  ASSERT_TRUE(board.press(" ", "Now returning to: "));
+  ASSERT_TRUE(board.see("BOARD: back at the board (door exit 0)"));
+  EXPECT_EQ(board.wait_launcher(), 0);
+  EXPECT_FALSE(board.dir.exists("TAVR.DAT")) << "a refusal for bones uses up no visit";
+}
+
+TEST(WindowsDoor, ACallerWhoHangsUpEndsTheDoorWithCarrierLostAndTheFilesStandWhole) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  Board board;
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.start());
+  ASSERT_TRUE(board.see("PAW A KEY!"));
+  ASSERT_TRUE(board.press(" ", "eturn to Streets"));
+  ASSERT_TRUE(board.press("g", "rder your food"));
+  board.caller().hang_up();
+  EXPECT_EQ(board.wait_launcher(), 1) << board.launcher().raw() << board.launcher().err();
+  EXPECT_NE(board.launcher().raw().find("DOOR EXIT 1"), std::string::npos);
+  EXPECT_EQ(board.dir.read_file("TAVR.DAT"), ledger_of_one_visit());
+  EXPECT_FALSE(board.dir.exists("NOTE.7"));
+  EXPECT_FALSE(board.dir.exists("PWL.NWS"));
+}
+
+}  // namespace
+}  // namespace winboard

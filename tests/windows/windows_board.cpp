@@ -1,0 +1,85 @@
+#include "tests/windows/windows_board.h"
+
+#include <cstdlib>
+
+#include "tests/harness/board_files.h"
+
+namespace winboard {
+
+std::string windows_bin() {
+  const char* bin = std::getenv("TAVR_WINDOWS_BIN");
+  return bin && *bin ? std::string(bin) + "/" : std::string();
+}
+
+std::string wine_path(const std::string& path) {
+  std::string out = "Z:" + path;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+harness::Options wine_options(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv = {"/bin/sh", std::string(TAVR_SOURCE_DIR) + "/scripts/wine.sh"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  harness::Options options(argv, cwd);
+  for (const char* name : {"WINEPREFIX", "HOME", "TMPDIR"}) {
+    if (const char* value = std::getenv(name))
+      options.env.push_back(std::string(name) + "=" + value);
+  }
+  options.env.push_back("WINEDEBUG=-all");
+  options.env.push_back("LANG=C.UTF-8");
+  options.env.push_back("DISPLAY=");
+  return options;
+}
+
+Board::Board(bool news) {
+  const std::string bin = windows_bin();
+  if (bin.empty() || dir.path().empty()) return;
+  std::vector<std::string> info = {"7",           "3", "0",    "`$Biscuit `7the `@Bold",
+                                   "Sam Spaniel", "0", "12000"};
+  while (info.size() < 21) info.push_back("0");
+  info.push_back("12");
+  ok_ = !dir.install(bin + "TAVR.EXE").empty() && !dir.install(bin + "door_launcher.exe").empty() &&
+        dir.make_directory("drop") &&
+        dir.write_file("TAVR.CFG",
+                       harness::crlf_lines({wine_path(dir.path()), "4", news ? "1" : "0"})) &&
+        dir.write_file("INFO.2", harness::crlf_lines(info)) &&
+        dir.write_file("PWL2.CFG", harness::crlf_lines({"; node 2", "Node 2",
+                                                        "BBSDir " + wine_path(dir.file("drop/"))}));
+}
+
+::testing::AssertionResult Board::start() {
+  launcher_ = std::make_unique<harness::Piped>(
+      wine_options({dir.file("door_launcher.exe"), wine_path(dir.file("drop/DOOR32.SYS")),
+                    wine_path(dir.file("TAVR.EXE")), "/N:2"},
+                   dir.file("drop")));
+  if (!launcher_->wait_for_bytes("\n", kWaitMs) || launcher_->raw().rfind("PORT ", 0) != 0) {
+    return ::testing::AssertionFailure()
+           << "the launcher never listened: " << launcher_->raw() << launcher_->err();
+  }
+  const std::string port = launcher_->raw().substr(5, launcher_->raw().find('\n') - 5);
+  caller_ = std::make_unique<harness::Terminal>(harness::Options({TAVR_TCP_CALLER, port}));
+  mark_ = 0;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Board::see(const std::string& bytes) {
+  if (caller_->wait_for_bytes(bytes, kWaitMs, mark_)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "never saw \"" << bytes << "\"; screen:\n"
+         << caller_->screen_text() << "\nlauncher: " << launcher_->raw() << launcher_->err();
+}
+
+::testing::AssertionResult Board::press(const std::string& keys, const std::string& bytes) {
+  mark_ = caller_->raw().size();
+  if (!caller_->send(keys)) return ::testing::AssertionFailure() << "line closed";
+  return see(bytes);
+}
+
+int Board::wait_launcher(int timeout_ms) {
+  const int code = launcher_->wait_exit(timeout_ms);
+  return code;
+}
+
+}  // namespace winboard
