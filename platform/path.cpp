@@ -5,6 +5,8 @@
 
 namespace platform {
 
+char path_separator() { return '/'; }
+
 std::string own_directory(const char* argv0) {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

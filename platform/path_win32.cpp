@@ -30,6 +30,8 @@ std::string narrow(const std::wstring& text) {
   return out;
 }
 
+char path_separator() { return '\\'; }
+
 std::string own_directory(const char* argv0) {
   // Long paths: grow the buffer until the whole name fits.
   std::vector<wchar_t> buffer(MAX_PATH);
