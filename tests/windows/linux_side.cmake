@@ -8,3 +8,9 @@ target_compile_definitions(windows_door_e2e_test PRIVATE
   TAVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVR_TCP_CALLER="$<TARGET_FILE:tcp_caller>")
 add_dependencies(windows_door_e2e_test tcp_caller)
 gtest_discover_tests(windows_door_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+
+add_executable(windows_cfg_e2e_test cfg_e2e_test.cpp windows_board.cpp)
+target_link_libraries(windows_cfg_e2e_test PRIVATE tavr_test_harness GTest::gtest_main)
+target_compile_definitions(windows_cfg_e2e_test PRIVATE
+  TAVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVR_TCP_CALLER="$<TARGET_FILE:tcp_caller>")
+gtest_discover_tests(windows_cfg_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
