@@ -8,6 +8,7 @@ export LANG="${TAVR_WINE_LANG:-C.UTF-8}"
 if [ -z "${WINEPREFIX:-}" ]; then
   WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/tavr-wine-XXXXXX")"
   export WINEPREFIX
+  made_prefix=yes
   trap 'wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver64); "$wineserver_bin" -k 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
 fi
 if command -v wine64 >/dev/null 2>&1; then
@@ -17,4 +18,8 @@ elif [ -x /usr/lib/wine/wine64 ]; then
 else
   wine=wine
 fi
-"$wine" "$@"
+if [ -n "${made_prefix:-}" ]; then
+  "$wine" "$@"
+else
+  exec "$wine" "$@"  # signals and the exit status are the program's own
+fi

@@ -160,3 +160,56 @@ TEST(WindowsDoor, ACallerWhoHangsUpEndsTheDoorWithCarrierLostAndTheFilesStandWho
 
 }  // namespace
 }  // namespace winboard
+
+namespace winboard {
+namespace {
+
+// Local play (node 0) in the sysop's console: Wine shows the console on the
+// harness's terminal, so the colours and the box characters the console
+// got can be read back; Ctrl+C is a lost carrier.
+class LocalPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (windows_bin().empty()) GTEST_SKIP() << "TAVR_WINDOWS_BIN is not set (make test-windows)";
+    ASSERT_FALSE(dir.install(windows_bin() + "TAVR.EXE").empty());
+  }
+  void start(const Dog& dog) {
+    dir.write_file("TAVR.CFG", wine_path(dir.path()) + "\r\n4\r\n0\r\n");
+    dir.write_file("INFO.0", info_file(dog));
+    harness::Options options = wine_options({dir.file("TAVR.EXE"), "/N:0"}, dir.path());
+    options.utf8 = true;  // Wine writes the console's UTF-16 to the terminal as UTF-8
+    door = std::make_unique<harness::Terminal>(options);
+  }
+  harness::TestDir dir;
+  std::unique_ptr<harness::Terminal> door;
+};
+
+TEST_F(LocalPlay, TheConsoleShowsTheBoxAndColoursAndCtrlCIsALostCarrier) {
+  Dog dog;
+  dog.bones = 749;
+  start(dog);
+  const std::string text = "You do not have enough bones to make the purchase!";
+  ASSERT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
+  door->pump(300);
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text(text, kWaitMs)) << door->screen_text();
+  door->pump(300);
+  const int row = row_with(*door, text, 14);
+  ASSERT_GT(row, 0) << door->screen_text();
+  EXPECT_EQ(
+      door->row_text(row - 1).substr(0, 12 + 3 * 54), std::string(12, ' ') + "╔" + [] {
+        std::string s;
+        for (int i = 0; i < 52; ++i) s += "═";
+        return s;
+      }() + "╗");
+  EXPECT_EQ(door->fg(row - 1, 12), 9);
+  EXPECT_EQ(door->fg(row, 14), 14);
+  EXPECT_EQ(door->fg(row, 65), 9);
+  ASSERT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs));
+  ASSERT_TRUE(door->send("\x03"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 1) << door->screen_text();
+  EXPECT_FALSE(dir.exists("TAVR.DAT"));
+}
+
+}  // namespace
+}  // namespace winboard
