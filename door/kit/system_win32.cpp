@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "door/kit/door.h"
@@ -88,24 +87,70 @@ int transfer(HANDLE h, bool write, char* data, DWORD size, HANDLE event, DWORD l
   return done > 0 ? static_cast<int>(done) : -1;
 }
 
+// What a line's reader thread has taken in. Shared between the line and the
+// thread: a reader stuck in a read of a pipe when the door ends is left
+// behind (the process ends soon after) and keeps this alive.
+struct Arrivals {
+  HANDLE in = nullptr;
+  HANDLE event = nullptr;  // the reads' overlapped event
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::string bytes;
+  bool ended = false;
+  bool stopping = false;
+  ~Arrivals() {
+    if (event) CloseHandle(event);
+  }
+};
+
+DWORD WINAPI read_loop(void* parameter) {
+  std::unique_ptr<std::shared_ptr<Arrivals>> own(
+      static_cast<std::shared_ptr<Arrivals>*>(parameter));
+  Arrivals& a = **own;
+  std::vector<char> chunk(4096);
+  for (;;) {
+    int n =
+        transfer(a.in, false, chunk.data(), static_cast<DWORD>(chunk.size()), a.event, INFINITE);
+    std::lock_guard<std::mutex> lock(a.mutex);
+    if (n > 0 && !a.stopping) a.bytes.append(chunk.data(), static_cast<size_t>(n));
+    if (n <= 0 || a.stopping) {
+      // End of data, a reset or an error: the caller is gone.
+      a.ended = true;
+      a.cv.notify_all();
+      return 0;
+    }
+    a.cv.notify_all();
+  }
+}
+
 // A line on a handle (the board's socket, a pipe): a reader thread takes in
 // what arrives, the kit's waits look at what it has gathered.
 class HandleLine : public DoorLine {
  public:
   HandleLine(HANDLE in, HANDLE out, bool telnet)
-      : in_(in), out_(out), telnet_(telnet), filter_(telnet) {
-    read_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      : out_(out), telnet_(telnet), filter_(telnet), arrivals_(std::make_shared<Arrivals>()) {
+    arrivals_->in = in;
+    arrivals_->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     write_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    reader_ = std::thread([this] { read_loop(); });
+    reader_ =
+        CreateThread(nullptr, 0, read_loop, new std::shared_ptr<Arrivals>(arrivals_), 0, nullptr);
+    if (!reader_) {
+      arrivals_->ended = true;  // no way to read: a line that is gone
+    }
   }
   ~HandleLine() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
+      std::lock_guard<std::mutex> lock(arrivals_->mutex);
+      arrivals_->stopping = true;
     }
-    CancelIoEx(in_, nullptr);  // the handle stays open: it is the board's
-    reader_.join();
-    CloseHandle(read_event_);
+    if (reader_) {
+      // The handle stays open: it is the board's. A read of a socket is
+      // cancelled with CancelIoEx, one of a pipe with CancelSynchronousIo.
+      CancelIoEx(arrivals_->in, nullptr);
+      CancelSynchronousIo(reader_);
+      WaitForSingleObject(reader_, 500);
+      CloseHandle(reader_);
+    }
     CloseHandle(write_event_);
   }
 
@@ -119,21 +164,22 @@ class HandleLine : public DoorLine {
   // wait goes on for what is left of timeout_ms.
   int receive(char* buffer, size_t size, int timeout_ms) override {
     const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
+    Arrivals& a = *arrivals_;
     for (;;) {
       std::string raw;
       bool ended;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        auto ready = [this] { return !arrived_.empty() || ended_ || hangup_seen; };
+        std::unique_lock<std::mutex> lock(a.mutex);
+        auto ready = [&a] { return !a.bytes.empty() || a.ended || hangup_seen; };
         if (timeout_ms < 0) {
-          arrived_cv_.wait(lock, ready);
+          a.cv.wait(lock, ready);
         } else {
-          arrived_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+          a.cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
         }
-        const size_t take = arrived_.size() < size ? arrived_.size() : size;
-        raw = arrived_.substr(0, take);
-        arrived_.erase(0, take);
-        ended = ended_;
+        const size_t take = a.bytes.size() < size ? a.bytes.size() : size;
+        raw = a.bytes.substr(0, take);
+        a.bytes.erase(0, take);
+        ended = a.ended;
       }
       if (raw.empty()) return (ended || hangup_seen) ? -1 : 0;
       std::string keys, replies;
@@ -152,23 +198,6 @@ class HandleLine : public DoorLine {
   bool buffered() const override { return true; }
 
  private:
-  void read_loop() {
-    std::vector<char> chunk(4096);
-    for (;;) {
-      int n = transfer(in_, false, chunk.data(), static_cast<DWORD>(chunk.size()), read_event_,
-                       INFINITE);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (n > 0 && !stopping_) arrived_.append(chunk.data(), static_cast<size_t>(n));
-      if (n <= 0 || stopping_) {
-        // End of data, a reset or an error: the caller is gone.
-        ended_ = true;
-        arrived_cv_.notify_all();
-        return;
-      }
-      arrived_cv_.notify_all();
-    }
-  }
-
   bool write_all(const char* data, size_t size) {
     std::string copy(data, size);  // WriteFile wants a writable buffer it may hold
     size_t at = 0;
@@ -182,18 +211,12 @@ class HandleLine : public DoorLine {
     return true;
   }
 
-  HANDLE in_;
   HANDLE out_;
   bool telnet_;
   TelnetFilter filter_;
-  HANDLE read_event_ = nullptr;
+  std::shared_ptr<Arrivals> arrivals_;
   HANDLE write_event_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable arrived_cv_;
-  std::string arrived_;
-  bool ended_ = false;
-  bool stopping_ = false;
-  std::thread reader_;
+  HANDLE reader_ = nullptr;
 };
 
 // The PC's colour order (blue is bit 0) from the ANSI order (red is 1).
