@@ -14,3 +14,11 @@ target_link_libraries(windows_cfg_e2e_test PRIVATE tavr_test_harness GTest::gtes
 target_compile_definitions(windows_cfg_e2e_test PRIVATE
   TAVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVR_TCP_CALLER="$<TARGET_FILE:tcp_caller>")
 gtest_discover_tests(windows_cfg_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+
+if(TARGET tavr_soak_support)
+  add_executable(windows_soak_test soak_test.cpp windows_board.cpp)
+  target_link_libraries(windows_soak_test PRIVATE tavr_soak_support GTest::gtest_main)
+  target_compile_definitions(windows_soak_test PRIVATE
+    TAVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVR_TCP_CALLER="$<TARGET_FILE:tcp_caller>")
+  gtest_discover_tests(windows_soak_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 600)
+endif()

@@ -65,7 +65,12 @@ Board::Board(bool news) {
 }
 
 ::testing::AssertionResult Board::see(const std::string& bytes) {
-  if (caller_->wait_for_bytes(bytes, kWaitMs, mark_)) return ::testing::AssertionSuccess();
+  if (caller_->wait_for_bytes(bytes, kWaitMs, mark_)) {
+    // A pause drops the keys typed while its screen was drawn, up to just
+    // after its prompt went out: a key must come a moment later.
+    if (bytes.find("PAW A KEY!") != std::string::npos) caller_->pump(150);
+    return ::testing::AssertionSuccess();
+  }
   return ::testing::AssertionFailure()
          << "never saw \"" << bytes << "\"; screen:\n"
          << caller_->screen_text() << "\nlauncher: " << launcher_->raw() << launcher_->err();
