@@ -14,7 +14,7 @@ CMAKE_FLAGS += -DTAVR_WERROR=ON
 endif
 
 .PHONY: all deps build-deps configure build demo test bench install clean \
-	windows-deps windows test-windows windows-package
+	windows-deps windows test-windows windows-package bench-windows
 
 all: build
 
@@ -55,6 +55,12 @@ windows: windows-deps
 # the Linux build, driving the Windows programs under Wine.
 test-windows: deps windows build
 	@sh scripts/test-windows.sh $(WINDOWS_BUILD) $(BUILD) $(JOBS)
+
+# The bytes-on-the-wire figure of the Windows door under Wine, beside the
+# Linux door's.
+bench-windows: deps windows build
+	cmake --build $(BUILD) --target windows_wire_bench tavr -j $(JOBS)
+	@sh scripts/test-windows.sh $(WINDOWS_BUILD) $(BUILD) $(JOBS) --bench
 
 windows-package: windows
 	cd $(WINDOWS_BUILD) && cpack -G ZIP -C RelWithDebInfo

@@ -1,24 +1,21 @@
 # The Linux side of the Windows end-to-end tests (see CMakeLists.txt).
 add_executable(tcp_caller tcp_caller.cpp)
 
-add_executable(windows_door_e2e_test door_e2e_test.cpp windows_board.cpp
-  ${CMAKE_SOURCE_DIR}/tests/e2e/door.cpp)
-target_link_libraries(windows_door_e2e_test PRIVATE tavr_test_harness tavr_hostlink GTest::gtest_main)
-target_compile_definitions(windows_door_e2e_test PRIVATE
-  TAVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVR_TCP_CALLER="$<TARGET_FILE:tcp_caller>")
-add_dependencies(windows_door_e2e_test tcp_caller)
-gtest_discover_tests(windows_door_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
-
-add_executable(windows_cfg_e2e_test cfg_e2e_test.cpp windows_board.cpp)
-target_link_libraries(windows_cfg_e2e_test PRIVATE tavr_test_harness GTest::gtest_main)
-target_compile_definitions(windows_cfg_e2e_test PRIVATE
-  TAVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVR_TCP_CALLER="$<TARGET_FILE:tcp_caller>")
-gtest_discover_tests(windows_cfg_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
-
 if(TARGET tavr_soak_support)
-  add_executable(windows_soak_test soak_test.cpp windows_board.cpp)
-  target_link_libraries(windows_soak_test PRIVATE tavr_soak_support GTest::gtest_main)
-  target_compile_definitions(windows_soak_test PRIVATE
+  add_library(tavr_windows_support STATIC windows_board.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/door.cpp)
+  target_link_libraries(tavr_windows_support PUBLIC tavr_soak_support GTest::gtest)
+  target_compile_definitions(tavr_windows_support PRIVATE
     TAVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVR_TCP_CALLER="$<TARGET_FILE:tcp_caller>")
-  gtest_discover_tests(windows_soak_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 600)
+  add_dependencies(tavr_windows_support tcp_caller)
+
+  # Each program is one end-to-end test file; they skip without TAVR_WINDOWS_BIN.
+  foreach(_test door_e2e cfg_e2e soak)
+    if(_test STREQUAL soak)
+      add_executable(windows_${_test}_test ${_test}_test.cpp wire_test.cpp)
+    else()
+      add_executable(windows_${_test}_test ${_test}_test.cpp)
+    endif()
+    target_link_libraries(windows_${_test}_test PRIVATE tavr_windows_support GTest::gtest_main)
+    gtest_discover_tests(windows_${_test}_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 600)
+  endforeach()
 endif()

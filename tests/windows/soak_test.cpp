@@ -19,17 +19,6 @@ namespace {
 
 constexpr int kRounds = 3;
 
-// The Windows door in the place of the Linux one, started through Wine.
-std::vector<std::string> wine_wrapper() {
-  std::vector<std::string> wrapper = {"/usr/bin/env", "WINEDEBUG=-all", "LANG=C.UTF-8"};
-  for (const char* name : {"WINEPREFIX", "HOME", "TMPDIR"}) {
-    if (const char* value = std::getenv(name)) wrapper.push_back(std::string(name) + "=" + value);
-  }
-  wrapper.push_back("/bin/sh");
-  wrapper.push_back(std::string(TAVR_SOURCE_DIR) + "/scripts/wine.sh");
-  return wrapper;
-}
-
 TEST(WindowsSoak, TwoNodesAtOnceOnOneHostDirectoryLoseNothing) {
   if (windows_bin().empty()) GTEST_SKIP() << "TAVR_WINDOWS_BIN is not set (make test-windows)";
   const int day = soak::today();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/harness/terminal.h"
+#include "tests/soak/host_game.h"
 
 namespace winboard {
 
@@ -28,6 +29,19 @@ std::string windows_bin();
 std::string wine_path(const std::string& path);
 // A Windows program and its arguments, run under Wine in `cwd`.
 harness::Options wine_options(const std::vector<std::string>& args, const std::string& cwd);
+
+// The start of a command line that runs a Windows program under Wine with
+// this test's Wine prefix (for the scripted visits of tests/soak).
+std::vector<std::string> wine_wrapper();
+
+// One scripted visit (tests/soak's: in, talk, meal A, out) by the Linux
+// door and by the Windows door under Wine, each on a host game of its own
+// with the same files, started together: the door seeds its random picks
+// (the waiter, the talk's outcome) with the second it starts in.
+struct DoorPair {
+  soak::Visit linux_door, windows_door;
+};
+DoorPair play_linux_and_windows();
 
 class Board {
  public:
