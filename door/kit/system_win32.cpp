@@ -65,17 +65,16 @@ void restore_at_exit() { restore_terminal(); }
 // A caller whose line takes nothing for this long is gone.
 constexpr DWORD kStuckMs = 60 * 1000;
 
-// One overlapped transfer on `h`, waited for up to `limit_ms`; it works on
+// One overlapped write to `h`, waited for up to `limit_ms`; it works on
 // handles opened for overlapped I/O (sockets) and on synchronous ones
-// (pipes, where ReadFile/WriteFile simply return when done). The count of
-// bytes, or -1 on an error, a timeout or end of data.
-int transfer(HANDLE h, bool write, char* data, DWORD size, HANDLE event, DWORD limit_ms) {
+// (pipes, where WriteFile simply returns when done). The count of bytes
+// written, or -1 on an error or a line that takes nothing in time.
+int transfer(HANDLE h, char* data, DWORD size, HANDLE event, DWORD limit_ms) {
   OVERLAPPED ov{};
   ov.hEvent = event;
   ResetEvent(event);
   DWORD done = 0;
-  BOOL ok = write ? WriteFile(h, data, size, &done, &ov) : ReadFile(h, data, size, &done, &ov);
-  if (!ok) {
+  if (!WriteFile(h, data, size, &done, &ov)) {
     if (GetLastError() != ERROR_IO_PENDING) return -1;
     if (WaitForSingleObject(event, limit_ms) != WAIT_OBJECT_0) {
       CancelIoEx(h, &ov);
@@ -87,72 +86,14 @@ int transfer(HANDLE h, bool write, char* data, DWORD size, HANDLE event, DWORD l
   return done > 0 ? static_cast<int>(done) : -1;
 }
 
-// What a line's reader thread has taken in. Shared between the line and the
-// thread: a reader stuck in a read of a pipe when the door ends is left
-// behind (the process ends soon after) and keeps this alive.
-struct Arrivals {
-  HANDLE in = nullptr;
-  HANDLE event = nullptr;  // the reads' overlapped event
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::string bytes;
-  bool ended = false;
-  bool stopping = false;
-  ~Arrivals() {
-    if (event) CloseHandle(event);
-  }
-};
-
-DWORD WINAPI read_loop(void* parameter) {
-  std::unique_ptr<std::shared_ptr<Arrivals>> own(
-      static_cast<std::shared_ptr<Arrivals>*>(parameter));
-  Arrivals& a = **own;
-  std::vector<char> chunk(4096);
-  for (;;) {
-    int n =
-        transfer(a.in, false, chunk.data(), static_cast<DWORD>(chunk.size()), a.event, INFINITE);
-    std::lock_guard<std::mutex> lock(a.mutex);
-    if (n > 0 && !a.stopping) a.bytes.append(chunk.data(), static_cast<size_t>(n));
-    if (n <= 0 || a.stopping) {
-      // End of data, a reset or an error: the caller is gone.
-      a.ended = true;
-      a.cv.notify_all();
-      return 0;
-    }
-    a.cv.notify_all();
-  }
-}
-
-// A line on a handle (the board's socket, a pipe): a reader thread takes in
-// what arrives, the kit's waits look at what it has gathered.
+// A line on a handle: bytes out with WriteFile, telnet taken out of what
+// comes in; how input arrives is the kind's own (read_some).
 class HandleLine : public DoorLine {
  public:
-  HandleLine(HANDLE in, HANDLE out, bool telnet)
-      : out_(out), telnet_(telnet), filter_(telnet), arrivals_(std::make_shared<Arrivals>()) {
-    arrivals_->in = in;
-    arrivals_->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HandleLine(HANDLE out, bool telnet) : out_(out), telnet_(telnet), filter_(telnet) {
     write_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    reader_ =
-        CreateThread(nullptr, 0, read_loop, new std::shared_ptr<Arrivals>(arrivals_), 0, nullptr);
-    if (!reader_) {
-      arrivals_->ended = true;  // no way to read: a line that is gone
-    }
   }
-  ~HandleLine() override {
-    {
-      std::lock_guard<std::mutex> lock(arrivals_->mutex);
-      arrivals_->stopping = true;
-    }
-    if (reader_) {
-      // The handle stays open: it is the board's. A read of a socket is
-      // cancelled with CancelIoEx, one of a pipe with CancelSynchronousIo.
-      CancelIoEx(arrivals_->in, nullptr);
-      CancelSynchronousIo(reader_);
-      WaitForSingleObject(reader_, 500);
-      CloseHandle(reader_);
-    }
-    CloseHandle(write_event_);
-  }
+  ~HandleLine() override { CloseHandle(write_event_); }
 
   bool send(const char* data, size_t size) override {
     if (!telnet_) return write_all(data, size);
@@ -164,26 +105,12 @@ class HandleLine : public DoorLine {
   // wait goes on for what is left of timeout_ms.
   int receive(char* buffer, size_t size, int timeout_ms) override {
     const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
-    Arrivals& a = *arrivals_;
     for (;;) {
-      std::string raw;
-      bool ended;
-      {
-        std::unique_lock<std::mutex> lock(a.mutex);
-        auto ready = [&a] { return !a.bytes.empty() || a.ended || hangup_seen; };
-        if (timeout_ms < 0) {
-          a.cv.wait(lock, ready);
-        } else {
-          a.cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
-        }
-        const size_t take = a.bytes.size() < size ? a.bytes.size() : size;
-        raw = a.bytes.substr(0, take);
-        a.bytes.erase(0, take);
-        ended = a.ended;
-      }
-      if (raw.empty()) return (ended || hangup_seen) ? -1 : 0;
+      char raw[512];
+      int n = read_some(raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
+      if (n <= 0) return n;
       std::string keys, replies;
-      filter_.feed(raw.data(), raw.size(), keys, replies);
+      filter_.feed(raw, static_cast<size_t>(n), keys, replies);
       if (!replies.empty() && !write_all(replies.data(), replies.size())) return -1;
       if (!keys.empty()) {
         keys.copy(buffer, keys.size());  // never more than was read
@@ -197,6 +124,12 @@ class HandleLine : public DoorLine {
   }
   bool buffered() const override { return true; }
 
+ protected:
+  // What the line brings within `timeout_ms`: > 0 bytes, 0 nothing (or a
+  // Ctrl+C on the way, which the kit's next look at the flag acts on), -1
+  // the connection is gone (end of data, a reset, an error).
+  virtual int read_some(char* raw, size_t size, int timeout_ms) = 0;
+
  private:
   bool write_all(const char* data, size_t size) {
     std::string copy(data, size);  // WriteFile wants a writable buffer it may hold
@@ -204,7 +137,7 @@ class HandleLine : public DoorLine {
     while (at < copy.size()) {
       if (hangup_seen) return false;
       DWORD chunk = static_cast<DWORD>(copy.size() - at < 65536 ? copy.size() - at : 65536);
-      int n = transfer(out_, true, copy.data() + at, chunk, write_event_, kStuckMs);
+      int n = transfer(out_, copy.data() + at, chunk, write_event_, kStuckMs);
       if (n <= 0) return false;
       at += static_cast<size_t>(n);
     }
@@ -214,8 +147,121 @@ class HandleLine : public DoorLine {
   HANDLE out_;
   bool telnet_;
   TelnetFilter filter_;
-  std::shared_ptr<Arrivals> arrivals_;
   HANDLE write_event_ = nullptr;
+};
+
+// The board's socket. It is read only while the kit waits for input, as on
+// Linux, with an overlapped ReadFile that a timeout cancels: what the
+// caller types while the door does not look stays with the connection, and
+// is the board's once the door has ended.
+class SocketLine : public HandleLine {
+ public:
+  SocketLine(HANDLE socket, bool telnet) : HandleLine(socket, telnet), socket_(socket) {
+    read_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~SocketLine() override { CloseHandle(read_event_); }
+
+ protected:
+  int read_some(char* raw, size_t size, int timeout_ms) override {
+    OVERLAPPED ov{};
+    ov.hEvent = read_event_;
+    ResetEvent(read_event_);
+    DWORD got = 0;
+    if (ReadFile(socket_, raw, static_cast<DWORD>(size), &got, &ov)) {
+      return got > 0 ? static_cast<int>(got) : -1;
+    }
+    if (GetLastError() != ERROR_IO_PENDING) return -1;
+    HANDLE waits[2] = {read_event_, hangup_event};
+    DWORD r = WaitForMultipleObjects(hangup_event ? 2 : 1, waits, FALSE,
+                                     timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+    if (r != WAIT_OBJECT_0) CancelIoEx(socket_, &ov);
+    if (GetOverlappedResult(socket_, &ov, &got, TRUE)) {
+      return got > 0 ? static_cast<int>(got) : -1;  // 0 bytes: the connection closed
+    }
+    return GetLastError() == ERROR_OPERATION_ABORTED ? 0 : -1;
+  }
+
+ private:
+  HANDLE socket_;
+  HANDLE read_event_ = nullptr;
+};
+
+// What a pipe's reader thread has taken in. Shared between the line and
+// the thread: a reader stuck in a read when the door ends is left behind
+// (the process ends soon after) and keeps this alive.
+struct Arrivals {
+  HANDLE in = nullptr;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::string bytes;
+  bool ended = false;
+  bool stopping = false;
+};
+
+DWORD WINAPI read_pipe_loop(void* parameter) {
+  std::unique_ptr<std::shared_ptr<Arrivals>> own(
+      static_cast<std::shared_ptr<Arrivals>*>(parameter));
+  Arrivals& a = **own;
+  std::vector<char> chunk(4096);
+  for (;;) {
+    DWORD got = 0;
+    const bool ok = ReadFile(a.in, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr);
+    std::lock_guard<std::mutex> lock(a.mutex);
+    if (ok && got > 0 && !a.stopping) a.bytes.append(chunk.data(), got);
+    if (!ok || got == 0 || a.stopping) {
+      a.ended = true;  // end of data or an error: the caller is gone
+      a.cv.notify_all();
+      return 0;
+    }
+    a.cv.notify_all();
+  }
+}
+
+// Pipes on standard input and output. A read of a pipe cannot wait with a
+// timeout (nor can it be looked at first under Wine, whose PeekNamedPipe
+// does not know the pipes it gets from Linux), so a reader thread takes in
+// what arrives and the kit's waits look at what it has gathered.
+class PipeLine : public HandleLine {
+ public:
+  PipeLine(HANDLE in, HANDLE out)
+      : HandleLine(out, false), arrivals_(std::make_shared<Arrivals>()) {
+    arrivals_->in = in;
+    reader_ = CreateThread(nullptr, 0, read_pipe_loop, new std::shared_ptr<Arrivals>(arrivals_), 0,
+                           nullptr);
+    if (!reader_) arrivals_->ended = true;  // no way to read: a line that is gone
+  }
+  ~PipeLine() override {
+    if (!reader_) return;
+    {
+      std::lock_guard<std::mutex> lock(arrivals_->mutex);
+      arrivals_->stopping = true;
+    }
+    // The pipe stays open (it is the board's); the read in progress is
+    // cancelled, and a reader that does not return is left behind.
+    CancelSynchronousIo(reader_);
+    WaitForSingleObject(reader_, 500);
+    CloseHandle(reader_);
+  }
+
+ protected:
+  int read_some(char* raw, size_t size, int timeout_ms) override {
+    Arrivals& a = *arrivals_;
+    std::unique_lock<std::mutex> lock(a.mutex);
+    auto ready = [&a] { return !a.bytes.empty() || a.ended || hangup_seen; };
+    if (timeout_ms < 0) {
+      a.cv.wait(lock, ready);
+    } else {
+      a.cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+    }
+    if (a.bytes.empty()) return a.ended ? -1 : 0;
+    const size_t take = a.bytes.size() < size ? a.bytes.size() : size;
+    a.bytes.copy(raw, take);
+    a.bytes.erase(0, take);
+    return static_cast<int>(take);
+  }
+
+ private:
+  std::shared_ptr<Arrivals> arrivals_;
   HANDLE reader_ = nullptr;
 };
 
@@ -437,7 +483,7 @@ std::unique_ptr<DoorLine> open_standard_line() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (is_console(in) && is_console(out)) return std::make_unique<ConsoleLine>(in, out);
-  return std::make_unique<HandleLine>(in, out, false);
+  return std::make_unique<PipeLine>(in, out);
 }
 
 // Windows has no fstat for a socket, and Wine's Winsock does not recognise
@@ -459,7 +505,7 @@ std::unique_ptr<DoorLine> open_socket_line(int fd, bool telnet) {
     started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
   }
   HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
-  return std::make_unique<HandleLine>(h, h, telnet);
+  return std::make_unique<SocketLine>(h, telnet);
 }
 
 void restore_terminal() {
