@@ -142,6 +142,23 @@ TEST(WindowsDoor, ARefusalShowsItsBoxInCodePage437AndThePcColours) {
   EXPECT_FALSE(board.dir.exists("TAVR.DAT")) << "a refusal for bones uses up no visit";
 }
 
+// The waits for a key time out on the socket as on Linux: a caller who
+// types nothing is warned, then the door ends with exit 4 and the board has
+// the connection back.
+TEST(WindowsDoor, ASilentCallerIsWarnedThenTheDoorEndsForInactivity) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  Board board(true, "InactivityTimeout 4\r\n");
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.start());
+  ASSERT_TRUE(board.see("PAW A KEY!"));
+  ASSERT_TRUE(board.press(" ", "eturn to Streets"));
+  ASSERT_TRUE(board.see("Are you still there? Press a key, or the door closes in 2 seconds."));
+  ASSERT_TRUE(board.see("No key for too long: the door closes."));
+  ASSERT_TRUE(board.see("BOARD: back at the board (door exit 4)"));
+  EXPECT_EQ(board.wait_launcher(), 4);
+  EXPECT_EQ(board.dir.read_file("TAVR.DAT"), ledger_of_one_visit());
+}
+
 TEST(WindowsDoor, ACallerWhoHangsUpEndsTheDoorWithCarrierLostAndTheFilesStandWhole) {
   SKIP_WITHOUT_WINDOWS_BUILD();
   Board board;

@@ -79,7 +79,7 @@ DoorPair play_linux_and_windows() {
   return out;
 }
 
-Board::Board(bool news) {
+Board::Board(bool news, const std::string& node_config_extra) {
   const std::string bin = windows_bin();
   if (bin.empty() || dir.path().empty()) return;
   std::vector<std::string> info = {"7",           "3", "0",    "`$Biscuit `7the `@Bold",
@@ -92,7 +92,8 @@ Board::Board(bool news) {
                        harness::crlf_lines({wine_path(dir.path()), "4", news ? "1" : "0"})) &&
         dir.write_file("INFO.2", harness::crlf_lines(info)) &&
         dir.write_file("PWL2.CFG", harness::crlf_lines({"; node 2", "Node 2",
-                                                        "BBSDir " + wine_path(dir.file("drop/"))}));
+                                                        "BBSDir " + wine_path(dir.file("drop/"))}) +
+                                       node_config_extra);
 }
 
 ::testing::AssertionResult Board::start() {

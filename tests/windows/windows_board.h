@@ -45,8 +45,9 @@ DoorPair play_linux_and_windows();
 
 class Board {
  public:
-  // `news` switches the host game's daily news on in TAVR.CFG.
-  explicit Board(bool news = true);
+  // `news` switches the host game's daily news on in TAVR.CFG;
+  // `node_config_extra` lines are added to PWL2.CFG.
+  explicit Board(bool news = true, const std::string& node_config_extra = "");
   bool ok() const { return ok_; }
 
   // Starts the launcher and, once it listens, the caller on its port.
