@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -183,6 +184,57 @@ class SocketLine : public HandleLine {
 
  private:
   HANDLE socket_;
+  HANDLE read_event_ = nullptr;
+};
+
+// A serial port of the board's (a COM port, or a telnet-to-COM bridge). Its
+// read timeouts are set for each wait, so a read returns with what came
+// within the wait, and put back when the door ends; the carrier is the
+// modem's DCD line, looked at before every read.
+class SerialLine : public HandleLine {
+ public:
+  explicit SerialLine(HANDLE port) : HandleLine(port, false), port_(port) {
+    saved_ = GetCommTimeouts(port_, &timeouts_);
+    read_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~SerialLine() override {
+    if (saved_) SetCommTimeouts(port_, &timeouts_);
+    CloseHandle(read_event_);
+  }
+
+ protected:
+  int read_some(char* raw, size_t size, int timeout_ms) override {
+    const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
+    for (;;) {
+      DWORD status = 0;
+      if (!GetCommModemStatus(port_, &status) || !(status & MS_RLSD_ON)) return -1;
+      if (hangup_seen) return 0;
+      int64_t slice = 100;  // how soon a lost carrier or a Ctrl+C is seen
+      if (timeout_ms >= 0)
+        slice = std::min<int64_t>(slice, deadline - platform::clock().monotonic_ms());
+      COMMTIMEOUTS wait = timeouts_;
+      wait.ReadIntervalTimeout = MAXDWORD;  // with both below: return at the first byte
+      wait.ReadTotalTimeoutMultiplier = MAXDWORD;
+      wait.ReadTotalTimeoutConstant = static_cast<DWORD>(slice > 0 ? slice : 1);
+      if (!SetCommTimeouts(port_, &wait)) return -1;
+      OVERLAPPED ov{};
+      ov.hEvent = read_event_;
+      ResetEvent(read_event_);
+      DWORD got = 0;
+      if (!ReadFile(port_, raw, static_cast<DWORD>(size), &got, &ov)) {
+        if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port_, &ov, &got, TRUE)) {
+          return -1;
+        }
+      }
+      if (got > 0) return static_cast<int>(got);
+      if (timeout_ms >= 0 && platform::clock().monotonic_ms() >= deadline) return 0;
+    }
+  }
+
+ private:
+  HANDLE port_;
+  bool saved_ = false;
+  COMMTIMEOUTS timeouts_{};
   HANDLE read_event_ = nullptr;
 };
 
@@ -506,6 +558,17 @@ std::unique_ptr<DoorLine> open_socket_line(int fd, bool telnet) {
   }
   HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
   return std::make_unique<SocketLine>(h, telnet);
+}
+
+bool is_serial(int handle) {
+  if (handle <= 0) return false;
+  HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
+  DWORD status = 0;
+  return GetFileType(h) == FILE_TYPE_CHAR && GetCommModemStatus(h, &status);
+}
+
+std::unique_ptr<DoorLine> open_serial_line(int handle) {
+  return std::make_unique<SerialLine>(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)));
 }
 
 void restore_terminal() {
