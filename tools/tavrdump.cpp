@@ -6,6 +6,7 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/terminal.h"
 #include "tools/dump.h"
 
 namespace {
@@ -79,6 +80,7 @@ bool show(const std::string& path, Kind kind, bool plain) {
 int main(int argc, char** argv) {
   bool plain = false;  // for every file, wherever it stands
   for (int i = 1; i < argc; ++i) plain = plain || std::strcmp(argv[i], "--plain") == 0;
+  if (!plain) platform::enable_ansi_output();
   Kind kind = Kind::guess;
   int shown = 0, failed = 0;
   for (int i = 1; i < argc; ++i) {

@@ -109,6 +109,20 @@ TEST(WindowsDoor, AWholeVisitOverTheBoardsSocketAndTheBoardCarriesOn) {
             "`@---`$:`@---`$:`@---`$\r\n";
   }
   EXPECT_EQ(board.dir.read_file("PWL.NWS"), news);
+
+  // tavrdump.exe shows the three files as tavrdump does on Linux, with the
+  // CR LF line ends of a Windows console program.
+  for (const char* file : {"NOTE.7", "TAVR.DAT", "PWL.NWS"}) {
+    const auto windows = harness::run_piped(
+        wine_options({windows_bin() + "tavrdump.exe", file}, board.dir.path()), "", kWaitMs);
+    const auto linux = harness::run_piped(
+        harness::Options({harness::program("tavrdump"), file}, board.dir.path()), "", kWaitMs);
+    EXPECT_EQ(windows.exit_code, 0) << file << windows.err;
+    EXPECT_GT(linux.out.size(), 40u) << file;
+    std::string crlf;
+    for (char c : linux.out) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(windows.out, crlf) << file;
+  }
 }
 
 // A refusal in its box: code page 437 box characters and PC colours, as the
