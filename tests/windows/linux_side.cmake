@@ -8,7 +8,8 @@ if(TARGET tavr_soak_support)
     TAVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVR_TCP_CALLER="$<TARGET_FILE:tcp_caller>")
   add_dependencies(tavr_windows_support tcp_caller)
 
-  # Each program is one end-to-end test file; they skip without TAVR_WINDOWS_BIN.
+  # Each program is one end-to-end test file. scripts/test-windows.sh runs
+  # them (make test-windows), not ctest: they need the Windows build.
   foreach(_test door_e2e cfg_e2e soak)
     if(_test STREQUAL soak)
       add_executable(windows_${_test}_test ${_test}_test.cpp wire_test.cpp)
@@ -16,6 +17,5 @@ if(TARGET tavr_soak_support)
       add_executable(windows_${_test}_test ${_test}_test.cpp)
     endif()
     target_link_libraries(windows_${_test}_test PRIVATE tavr_windows_support GTest::gtest_main)
-    gtest_discover_tests(windows_${_test}_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 600)
   endforeach()
 endif()
