@@ -71,10 +71,15 @@ constexpr DWORD kStuckMs = 60 * 1000;
 // (pipes, where WriteFile simply returns when done). The count of bytes
 // written, or -1 on an error or a line that takes nothing in time.
 int transfer(HANDLE h, char* data, DWORD size, HANDLE event, DWORD limit_ms) {
+  DWORD done = 0;
+  if (GetFileType(h) == FILE_TYPE_DISK) {
+    // Output sent to a file: an overlapped write would go to the offset
+    // it names, not to the end.
+    return WriteFile(h, data, size, &done, nullptr) && done > 0 ? static_cast<int>(done) : -1;
+  }
   OVERLAPPED ov{};
   ov.hEvent = event;
   ResetEvent(event);
-  DWORD done = 0;
   if (!WriteFile(h, data, size, &done, &ov)) {
     if (GetLastError() != ERROR_IO_PENDING) return -1;
     if (WaitForSingleObject(event, limit_ms) != WAIT_OBJECT_0) {

@@ -119,6 +119,47 @@ TEST_F(SocketPair, TheConnectionOutlivesTheLineAndItsEndIsSeen) {
   EXPECT_EQ(result, -1) << "the caller hung up";
 }
 
+// Standard output sent to a file (a board that logs the visit): every
+// write goes to the end, none over an earlier one. Input from a pipe that
+// ends is the caller gone.
+TEST(StandardLine, OutputToAFileKeepsEveryWriteAndAnEndedPipeIsAHangUp) {
+  const std::string path = std::string(getenv("TEMP") ? getenv("TEMP") : ".") + "\\tavr-out";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  const HANDLE old_in = GetStdHandle(STD_INPUT_HANDLE), old_out = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, read_end);
+  SetStdHandle(STD_OUTPUT_HANDLE, file);
+  {
+    std::unique_ptr<DoorLine> line = kitsys::open_standard_line();
+    EXPECT_TRUE(line->send("Grumbleby's", 11));
+    EXPECT_TRUE(line->send(" BAR\n\r", 6));
+    DWORD written = 0;
+    WriteFile(write_end, "g", 1, &written, nullptr);
+    CloseHandle(write_end);
+    char key[4];
+    int n = 0;
+    for (int i = 0; i < 50 && n == 0; ++i) n = line->receive(key, sizeof key, 100);
+    EXPECT_EQ(n, 1);
+    n = 0;
+    for (int i = 0; i < 50 && n == 0; ++i) n = line->receive(key, sizeof key, 100);
+    EXPECT_EQ(n, -1);
+  }
+  SetStdHandle(STD_INPUT_HANDLE, old_in);
+  SetStdHandle(STD_OUTPUT_HANDLE, old_out);
+  CloseHandle(read_end);
+  char bytes[64];
+  DWORD got = 0;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  ReadFile(file, bytes, sizeof bytes, &got, nullptr);
+  CloseHandle(file);
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(std::string(bytes, got), "Grumbleby's BAR\n\r");
+}
+
 TEST(SerialPort, OnlyAPortWithAModemStatusIsTakenForOne) {
   const std::string path = (std::string(getenv("TEMP") ? getenv("TEMP") : ".") + "\\tavr-serial");
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
