@@ -36,10 +36,10 @@ struct Holder {
   Holder() {
     const char* hold = std::getenv("TAVR_HOLD");
     if (!hold || !*hold) return;
-    std::string spec = hold;
-    const size_t bar = spec.find('|');
-    const std::string path = spec.substr(0, bar);
-    const int ms = std::atoi(spec.c_str() + bar + 1);
+    std::string request = hold;
+    const size_t bar = request.find('|');
+    const std::string path = request.substr(0, bar);
+    const int ms = std::atoi(request.c_str() + bar + 1);
     platform::OpenStatus status;
     platform::File file =
         platform::File::open_locked(path, platform::Access::existing, false, &status);
@@ -58,8 +58,8 @@ class OtherProcess {
   // holds the file.
   OtherProcess(const std::string& path, int ms) {
     fs::remove(path + ".held");
-    const std::string spec = path + "|" + std::to_string(ms);
-    SetEnvironmentVariableA("TAVR_HOLD", spec.c_str());
+    const std::string request = path + "|" + std::to_string(ms);
+    SetEnvironmentVariableA("TAVR_HOLD", request.c_str());
     std::wstring command = L"\"" + fs::path(own_program()).wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
