@@ -2,6 +2,7 @@
 #include "cfgutil/text.h"
 #include "cfgutil/utility.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace cfgutil {
 
@@ -28,7 +29,8 @@ std::string directory_entry(Utility& u) {
   } else {
     trim_right(entry);
   }
-  if (entry.empty() || entry.back() != '/') entry += '/';
+  const char separator = platform::path_separator();
+  if (entry.empty() || (entry.back() != '/' && entry.back() != separator)) entry += separator;
   return entry;
 }
 

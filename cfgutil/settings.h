@@ -8,8 +8,9 @@
 
 namespace cfgutil {
 
-// Where the host game lives when nothing else is known.
-inline constexpr const char* kDefaultHostDirectory = "/opt/pawlands/";
+// Where the host game lives when nothing else is known: its usual folder on
+// the system ("/opt/pawlands/"; on Windows "C:\\PAWLANDS\\").
+extern const char* const kDefaultHostDirectory;
 inline constexpr const char* kSettingsName = "TAVR.CFG";
 // The save's temporary, beside the file TAVR.CFG finally names.
 inline constexpr const char* kSettingsTempName = "TAVR.!!!";

@@ -15,7 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kCtrlZ = 0x1a;
 constexpr size_t kBufferSize = 4096;
 
 // Locks of the whole file (l_len 0 reaches past any end the file grows to).
@@ -164,26 +163,6 @@ int open_regular(const std::string& name, int flags) {
 
 }  // namespace
 
-File::File(int fd, bool text, bool append) : fd_(fd), text_(text), append_(append) {}
-
-File::File(File&& other) noexcept { *this = std::move(other); }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    text_ = other.text_;
-    append_ = other.append_;
-    eof_ = other.eof_;
-    rbuf_ = std::move(other.rbuf_);
-    rpos_ = std::exchange(other.rpos_, 0);
-    other.rbuf_.clear();
-  }
-  return *this;
-}
-
-File::~File() { close(); }
-
 File File::open(const std::string& path, const char* mode) {
   Mode m = parse_mode(mode);
   if (!m.valid) return File();
@@ -252,51 +231,6 @@ void File::drop_read_buffer() {
   rpos_ = 0;
 }
 
-int File::peek_byte() {
-  if (rpos_ >= rbuf_.size() && !fill()) return -1;
-  return static_cast<unsigned char>(rbuf_[rpos_]);
-}
-
-int File::get_char() {
-  if (fd_ < 0 || eof_) return -1;
-  int c = peek_byte();
-  if (c < 0) return -1;
-  if (!text_) {
-    ++rpos_;
-    return c;
-  }
-  if (c == kCtrlZ) {  // stays unread: the file ends here until a seek
-    eof_ = true;
-    return -1;
-  }
-  ++rpos_;
-  if (c == '\r' && peek_byte() == '\n') {
-    ++rpos_;
-    return '\n';
-  }
-  return c;
-}
-
-bool File::read_line(std::string& out, size_t width) {
-  std::string line;
-  while (line.size() < width) {
-    int c = get_char();
-    if (c < 0) break;
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  if (line.empty()) return false;
-  out = std::move(line);
-  return true;
-}
-
-void File::skip_line() {
-  int c;
-  do {
-    c = get_char();
-  } while (c >= 0 && c != '\n');
-}
-
 size_t File::read(void* buf, size_t n) {
   if (fd_ < 0) return 0;
   char* p = static_cast<char*>(buf);
@@ -338,17 +272,6 @@ bool File::write(const void* buf, size_t n) {
   }
   lseek(fd_, start, SEEK_SET);
   return false;
-}
-
-bool File::write_text(std::string_view text) {
-  if (!text_) return write(text.data(), text.size());
-  std::string out;
-  out.reserve(text.size() + text.size() / 16 + 2);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return write(out.data(), out.size());
 }
 
 bool File::seek(int64_t offset, int whence) {

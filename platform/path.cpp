@@ -5,13 +5,7 @@
 
 namespace platform {
 
-namespace {
-
-size_t last_of(const std::string& path, const char* separators) {
-  return path.find_last_of(separators);
-}
-
-}  // namespace
+char path_separator() { return '/'; }
 
 std::string own_directory(const char* argv0) {
   char buf[PATH_MAX];
@@ -23,16 +17,6 @@ std::string own_directory(const char* argv0) {
   }
   if (argv0) return directory_part(argv0);
   return "";
-}
-
-std::string directory_part(const std::string& path) {
-  size_t cut = last_of(path, "/\\");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string base_name(const std::string& path) {
-  size_t cut = last_of(path, "/\\:");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 }  // namespace platform

@@ -9,6 +9,10 @@ namespace platform {
 // Falls back to `argv0`'s directory, then to "" (the current directory).
 std::string own_directory(const char* argv0 = nullptr);
 
+// The separator the system writes in paths: '/' on Linux, '\\' on Windows
+// (where '/' is accepted as well).
+char path_separator();
+
 // Cuts `path` after its last separator ('/' or '\\'); the separator stays.
 // A path without one gives "".
 std::string directory_part(const std::string& path);

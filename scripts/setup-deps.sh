@@ -4,9 +4,12 @@
 # names the packages to install.
 #   sh scripts/setup-deps.sh           everything (make test)
 #   sh scripts/setup-deps.sh --build   what building the programs needs (make demo)
+#   sh scripts/setup-deps.sh --windows the Windows cross build and Wine (make windows)
 set -e
 only_build=false
+windows=false
 [ "${1:-}" = "--build" ] && only_build=true
+[ "${1:-}" = "--windows" ] && windows=true
 
 missing=""
 need() {  # need PACKAGE TEST-PATH-OR-COMMAND
@@ -19,6 +22,13 @@ need cmake cmake
 need g++ g++
 need make make
 need libncurses-dev /usr/include/ncurses.h
+if $windows; then
+  # The mingw-w64 cross compiler (posix threads), Wine to run the tests, and
+  # GoogleTest's sources (built for the cross target).
+  need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
+  need wine64 /usr/lib/wine/wine64
+  need googletest /usr/src/googletest/CMakeLists.txt
+fi
 if ! $only_build; then
   need pkg-config pkg-config
   need libgtest-dev /usr/include/gtest/gtest.h

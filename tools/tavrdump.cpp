@@ -7,6 +7,7 @@
 #include "door/kit/system.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/terminal.h"
 #include "tools/dump.h"
 
 namespace {
@@ -82,6 +83,7 @@ bool show(const std::string& path, Kind kind, bool plain, bool utf8) {
 int main(int argc, char** argv) {
   bool plain = false;  // for every file, wherever it stands
   for (int i = 1; i < argc; ++i) plain = plain || std::strcmp(argv[i], "--plain") == 0;
+  if (!plain) platform::enable_ansi_output();
   Kind kind = Kind::guess;
   const bool utf8 = kitsys::locale_is_utf8();  // code page 437 texts shown as UTF-8
   int shown = 0, failed = 0;

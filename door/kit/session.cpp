@@ -73,6 +73,9 @@ std::unique_ptr<DoorLine> kit_open_line(const DropInfo* info) {
   if (info && info->comm_type == 2 && kitsys::is_socket(info->comm_handle)) {
     return kitsys::open_socket_line(info->comm_handle, telnet);
   }
+  if (info && info->comm_type == 1 && kitsys::is_serial(info->comm_handle)) {
+    return kitsys::open_serial_line(info->comm_handle);
+  }
   return kitsys::open_standard_line(telnet);
 }
 

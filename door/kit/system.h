@@ -42,6 +42,12 @@ bool is_socket(int fd);
 // 0xFF is doubled on output; with `telnet` the door asks for character mode
 // at once and negotiations are answered.
 std::unique_ptr<DoorLine> open_socket_line(int fd, bool telnet);
+// True when `handle` is a serial port the board opened for the caller (on
+// Windows a comm handle that reports a modem status; on Linux never: a
+// serial caller comes on standard input and output there).
+bool is_serial(int handle);
+// An inherited serial port; the carrier is the modem's DCD line.
+std::unique_ptr<DoorLine> open_serial_line(int handle);
 // Puts back the terminal mode the program started with (idempotent).
 void restore_terminal();
 

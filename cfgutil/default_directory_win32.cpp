@@ -1,0 +1,7 @@
+#include "cfgutil/settings.h"
+
+namespace cfgutil {
+
+const char* const kDefaultHostDirectory = "C:\\PAWLANDS\\";
+
+}  // namespace cfgutil

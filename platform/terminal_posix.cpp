@@ -1,0 +1,7 @@
+#include "platform/terminal.h"
+
+namespace platform {
+
+void enable_ansi_output() {}
+
+}  // namespace platform

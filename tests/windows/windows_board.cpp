@@ -1,0 +1,137 @@
+#include "tests/windows/windows_board.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "tests/harness/board_files.h"
+
+namespace winboard {
+
+std::string windows_bin() {
+  const char* bin = std::getenv("TAVR_WINDOWS_BIN");
+  return bin && *bin ? std::string(bin) + "/" : std::string();
+}
+
+std::string wine_path(const std::string& path) {
+  std::string out = "Z:" + path;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+harness::Options wine_options(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv = {"/bin/sh", std::string(TAVR_SOURCE_DIR) + "/scripts/wine.sh"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  harness::Options options(argv, cwd);
+  for (const char* name : {"WINEPREFIX", "HOME", "TMPDIR"}) {
+    if (const char* value = std::getenv(name))
+      options.env.push_back(std::string(name) + "=" + value);
+  }
+  options.env.push_back("WINEDEBUG=-all");
+  options.env.push_back("LANG=C.UTF-8");
+  options.env.push_back("DISPLAY=");
+  return options;
+}
+
+std::vector<std::string> wine_wrapper() {
+  std::vector<std::string> wrapper = {"/usr/bin/env", "WINEDEBUG=-all", "LANG=C.UTF-8"};
+  for (const char* name : {"WINEPREFIX", "HOME", "TMPDIR"}) {
+    if (const char* value = std::getenv(name)) wrapper.push_back(std::string(name) + "=" + value);
+  }
+  wrapper.push_back("/bin/sh");
+  wrapper.push_back(std::string(TAVR_SOURCE_DIR) + "/scripts/wine.sh");
+  return wrapper;
+}
+
+DoorPair play_linux_and_windows() {
+  soak::HostGame linux_game(4, 1), windows_game(4, 1);
+  soak::Caller caller;
+  caller.node = 2;
+  caller.user_name = "Wire Caller";
+  DoorPair out;
+  std::error_code ec;
+  if (!linux_game.ok() || !windows_game.ok() || !linux_game.add(caller) ||
+      !windows_game.add(caller) ||
+      !std::filesystem::copy_file(windows_bin() + "TAVR.EXE", windows_game.exe(),
+                                  std::filesystem::copy_options::overwrite_existing, ec)) {
+    out.linux_door.why = out.windows_door.why = "cannot set up the host games";
+    return out;
+  }
+  soak::VisitPlan wine;
+  wine.wrapper = wine_wrapper();
+  wine.step_timeout_ms = kWaitMs;
+  // Wine takes a moment to start a program, longer the first time in a
+  // prefix: a start that only shows the door's usage gets that out of the
+  // way. Then the Windows door starts just after a second begins and the
+  // Linux door half a second later, so both seed in that second unless
+  // Wine needs most of a second.
+  harness::run_piped(wine_options({windows_game.exe()}, windows_game.root()), "", kWaitMs);
+  using namespace std::chrono;
+  const auto second = time_point_cast<seconds>(system_clock::now()) + seconds(1);
+  std::this_thread::sleep_until(second + milliseconds(20));
+  std::thread windows([&] { out.windows_door = soak::run_visit(windows_game, caller, wine); });
+  std::this_thread::sleep_until(second + milliseconds(500));
+  out.linux_door = soak::run_visit(linux_game, caller);
+  windows.join();
+  return out;
+}
+
+Board::Board(bool news, const std::string& node_config_extra) {
+  const std::string bin = windows_bin();
+  if (bin.empty() || dir.path().empty()) return;
+  std::vector<std::string> info = {"7",           "3", "0",    "`$Biscuit `7the `@Bold",
+                                   "Sam Spaniel", "0", "12000"};
+  while (info.size() < 21) info.push_back("0");
+  info.push_back("12");
+  ok_ = !dir.install(bin + "TAVR.EXE").empty() && !dir.install(bin + "door_launcher.exe").empty() &&
+        dir.make_directory("drop") &&
+        dir.write_file("TAVR.CFG",
+                       harness::crlf_lines({wine_path(dir.path()), "4", news ? "1" : "0"})) &&
+        dir.write_file("INFO.2", harness::crlf_lines(info)) &&
+        dir.write_file("PWL2.CFG", harness::crlf_lines({"; node 2", "Node 2",
+                                                        "BBSDir " + wine_path(dir.file("drop/"))}) +
+                                       node_config_extra);
+}
+
+::testing::AssertionResult Board::start() {
+  launcher_ = std::make_unique<harness::Piped>(
+      wine_options({dir.file("door_launcher.exe"), wine_path(dir.file("drop/DOOR32.SYS")),
+                    wine_path(dir.file("TAVR.EXE")), "/N:2"},
+                   dir.file("drop")));
+  if (!launcher_->wait_for_bytes("\n", kWaitMs) || launcher_->raw().rfind("PORT ", 0) != 0) {
+    return ::testing::AssertionFailure()
+           << "the launcher never listened: " << launcher_->raw() << launcher_->err();
+  }
+  const std::string port = launcher_->raw().substr(5, launcher_->raw().find('\n') - 5);
+  caller_ = std::make_unique<harness::Terminal>(harness::Options({TAVR_TCP_CALLER, port}));
+  mark_ = 0;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Board::see(const std::string& bytes) {
+  if (caller_->wait_for_bytes(bytes, kWaitMs, mark_)) {
+    // A pause drops the keys typed while its screen was drawn, up to just
+    // after its prompt went out: a key must come a moment later.
+    if (bytes.find("PAW A KEY!") != std::string::npos) caller_->pump(150);
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "never saw \"" << bytes << "\"; screen:\n"
+         << caller_->screen_text() << "\nlauncher: " << launcher_->raw() << launcher_->err();
+}
+
+::testing::AssertionResult Board::press(const std::string& keys, const std::string& bytes) {
+  mark_ = caller_->raw().size();
+  if (!caller_->send(keys)) return ::testing::AssertionFailure() << "line closed";
+  return see(bytes);
+}
+
+int Board::wait_launcher(int timeout_ms) {
+  const int code = launcher_->wait_exit(timeout_ms);
+  return code;
+}
+
+}  // namespace winboard
