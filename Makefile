@@ -9,8 +9,10 @@ BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# CI builds with warnings as errors, also when CMAKE_FLAGS is given on the
+# command line (the sanitizer pass of .ci/run): hence override.
 ifneq ($(CI),)
-CMAKE_FLAGS += -DTAVR_WERROR=ON
+override CMAKE_FLAGS += -DTAVR_WERROR=ON
 endif
 
 .PHONY: all deps build-deps configure build demo test bench install clean \

@@ -9,10 +9,14 @@ namespace platform {
 std::tm Clock::local_time() { return local_time_at(wall_seconds()); }
 
 std::tm local_time_at(int64_t seconds) {
-  time_t t = static_cast<time_t>(seconds);
   std::tm out{};
-  localtime_r(&t, &out);
+  local_time_at(seconds, out);
   return out;
+}
+
+bool local_time_at(int64_t seconds, std::tm& out) {
+  time_t t = static_cast<time_t>(seconds);
+  return localtime_r(&t, &out) != nullptr;
 }
 
 namespace {

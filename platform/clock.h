@@ -25,6 +25,8 @@ class Clock {
 // The local broken-down time of `seconds` since the epoch (a file's
 // modification time, say), in the system's time zone.
 std::tm local_time_at(int64_t seconds);
+// The same into `out`; false when the system cannot convert `seconds`.
+bool local_time_at(int64_t seconds, std::tm& out);
 
 // The clock in force: the system clock unless a test installed another.
 Clock& clock();

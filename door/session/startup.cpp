@@ -11,6 +11,7 @@
 #include "door/hostlink/share.h"
 #include "door/hostlink/state.h"
 #include "door/kit/door.h"
+#include "door/kit/system.h"
 #include "door/session/command_line.h"
 #include "door/session/message_box.h"
 #include "door/session/scenes.h"
@@ -27,12 +28,6 @@ constexpr size_t kBannerWidth = 79;
 std::string config_file_path;
 // The status line, when the kit offers no buffer of its own.
 char status_line[kBannerWidth + 1];
-
-// Before the kit session exists the console is plain standard output.
-void console_print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
 
 template <size_t N>
 void copy_text(char (&field)[N], const std::string& text) {
@@ -102,13 +97,15 @@ void set_status_banner() {
 int door_main(int argc, char** argv) {
   session.program_directory = platform::own_directory(argc > 0 ? argv[0] : nullptr);
   const auto node = node_text(argc, argv);
+  // Before the kit starts, the console is standard output: its bytes as
+  // they are, on every system (no line-end translation).
   if (argc < 2 || !node) {
-    console_print(usage_text());
+    kitsys::print_console(usage_text());
     return 0;
   }
   session.node_number = node_number_from_text(*node);
   if (read_settings() != 0) {
-    console_print(error_text());
+    kitsys::print_console(error_text());
     return 1;
   }
   session.ledger_path = session.program_directory + "TAVR.DAT";
@@ -117,7 +114,7 @@ int door_main(int argc, char** argv) {
   info_keep_start_values();  // the visit's player, and the values that stand in later
   const std::string line5 = info_text(5).substr(0, kUserNameWidth);
   if (line5 == "1") {
-    console_print(error_text());
+    kitsys::print_console(error_text());
     return 0;
   }
   if (session.node_number == 0) {

@@ -6,6 +6,7 @@
 #include "door/kit/files/search.h"
 #include "door/kit/files/values.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -36,7 +37,7 @@ void read_lines(platform::File& file, kitfiles::ConfigReading& reading) {
 
 int16_t task_node() {
   bool set = false;
-  std::string task = kitfiles::env_text("TASK", &set);
+  std::string task = platform::environment_value("TASK", &set);
   return set ? static_cast<int16_t>(kitfiles::read_number(task)) : -1;
 }
 

@@ -1,7 +1,7 @@
 #include "door/kit/files/search.h"
 
-#include <cstdlib>
-
+#include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/file.h"
 
 namespace kitfiles {
@@ -11,7 +11,7 @@ std::vector<std::string> drop_file_dirs(const std::string& bbs_dir) {
   if (!bbs_dir.empty()) dirs.push_back(bbs_dir);
   dirs.push_back("");
   for (const char* name : {"RA", "QUICK", "PCB", "BBS"}) {
-    std::string dir = env_text(name);
+    std::string dir = platform::environment_value(name);
     if (!dir.empty()) dirs.push_back(dir);
   }
   return dirs;
@@ -21,12 +21,6 @@ std::string join_path(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   char last = dir.back();
   return (last == '/' || last == '\\') ? dir + name : dir + "/" + name;
-}
-
-std::string env_text(const char* name, bool* is_set) {
-  const char* value = std::getenv(name);
-  if (is_set) *is_set = value != nullptr;
-  return value ? value : "";
 }
 
 bool is_readable_file(const std::string& path) {
@@ -45,9 +39,8 @@ uint32_t pack_dos_stamp(const std::tm& local) {
 int64_t dos_stamp(const std::string& path) {
   int64_t modified = 0;
   if (!platform::modified_time(platform::resolve_case(path), &modified)) return -1;
-  std::time_t seconds = static_cast<std::time_t>(modified);
   std::tm local{};
-  if (!localtime_r(&seconds, &local)) return -1;
+  if (!platform::local_time_at(modified, local)) return -1;
   return pack_dos_stamp(local);
 }
 

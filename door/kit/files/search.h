@@ -18,9 +18,6 @@ std::vector<std::string> drop_file_dirs(const std::string& bbs_dir);
 // nor '\'; `name` alone when `dir` is empty.
 std::string join_path(const std::string& dir, const std::string& name);
 
-// The value of an environment variable; "" when unset. *is_set tells them apart.
-std::string env_text(const char* name, bool* is_set = nullptr);
-
 // True when `path` (its last part matched without regard to case) is a
 // file, not a directory, that opens for reading.
 bool is_readable_file(const std::string& path);
