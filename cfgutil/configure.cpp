@@ -133,6 +133,7 @@ Next configure(Utility& u) {
   }
   if (keep_settings(u)) {
     if (!save_settings(u.own_directory, u.settings)) return save_failed(con);
+    // Kept letter for letter as sysops know it: "nNow".
     con.write(line_ends(3) + "Configuration complete! nNow returning to the Main Menu." +
               line_ends(1));
     con.pause_ms(1000);

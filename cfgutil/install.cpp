@@ -66,6 +66,7 @@ void install_new_menu(Utility& u) {
   platform::Console& con = u.console;
   con.write(std::string("Can't find 3RDPARTY.MNU file!") + line_ends(3));
   if (!ask_yes_no(con, "Do you want to create this file with the IGM installed in it? [Y/n] ")) {
+    // Kept letter for letter as sysops know it: "retuening".
     con.write(line_ends(2) + "Installation aborted! Now retuening to the Main Menu." +
               line_ends(3));
     con.pause_ms(3000);
@@ -113,6 +114,7 @@ void uninstall(Utility& u) {
   platform::Console& con = u.console;
   con.clear_screen();
   if (!ask_yes_no(con, line_ends(9) + std::string(25, ' ') + "Are you sure? [Y/n] ")) {
+    // Kept letter for letter as sysops know it: "Mina Menu".
     con.write(line_ends(3) + "Uninstall aborted!  Now returning to the Mina Menu" + line_ends(2));
     con.pause_ms(2000);
     return;
@@ -121,6 +123,7 @@ void uninstall(Utility& u) {
   // installer adds meanwhile is not lost.
   switch (remove_entry(u.settings.host_directory)) {
     case RemoveResult::removed:
+      // Kept letter for letter as sysops know it: "Unistall".
       con.write(line_ends(2) + with_value("Unistall of %s finished!", kTitle) + line_ends(3));
       back_to_menu(con);
       return;

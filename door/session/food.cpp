@@ -45,7 +45,7 @@ void draw_menu() {
   set_colour(COLOUR_CYAN);
   door_display("\"What will you have today?\"\n\r\n\r");
   door_repeat(' ', 10);
-  door_display("Mrals");
+  door_display("Mrals");  // kept letter for letter: the menu's heading as callers know it
   door_repeat(' ', 36);
   door_display("Bones\n\r");
   set_colour(COLOUR_LIGHT_RED);
@@ -130,7 +130,7 @@ void buy_meal(int32_t price, int16_t kind, int32_t amount) {
   if (random_pick(10) == kSpoiledDraw) {
     flea_change(true);
   } else {
-    award(kind, amount, 1, "`$ aquired");
+    award(kind, amount, 1, "`$ aquired");  // the host game's own spelling
   }
   ++session.meal_count;
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+// Kept letter for letter as the host game's players know them: "Bisciut",
+// "Strak".
 constexpr const char* kDefaultNames[5] = {
     "Old Bone and Water",  "Dog Bisciut and Milk",     "Roadkill Pizza and Root Beer",
     "Hamburger and Pepsi", "Ribeye Strak and Ice Tea",

@@ -20,6 +20,8 @@ constexpr const char* kLostVerb = "`# lost";
 void tell_story() {
   print_header();
   door_set_colour(COLOUR_LIGHT_CYAN, COLOUR_BLACK);
+  // Kept letter for letter as callers know it: "bequeathes", "imparts upon
+  // to you", "in you quest".
   door_display("You spend many hours conversing with Grumbleby. You learn many\n\r");
   door_display("new things. Grumbleby becomes not only a father like you never\n\r");
   door_display("had, but a mentor as well. You feel like he is one of the \n\r");
