@@ -10,8 +10,10 @@
 
 #include "bench/cat_cost.h"
 #include "bench/nodes.h"
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
+#include "door/hostlink/turn_record.h"
 
 namespace bench {
 

@@ -11,7 +11,7 @@
 #include "door/kit/door.h"
 #include "door/kit/files/drop_readers.h"
 #include "door/kit/files/dropinfo.h"
-#include "door/kit/session.h"
+#include "door/kit/init_steps.h"
 #include "fuzz/fuzz_env.h"
 
 namespace {

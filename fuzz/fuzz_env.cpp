@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/line.h"
 
@@ -99,10 +99,10 @@ void reset_door() {
   door_reset_for_tests();
   door_use_line(nullptr);
   door_set_exit_hook([](int code) { throw KitExit{code}; });
-  session = SessionState{};
-  session.program_directory = scratch_dir();
-  session.host_directory = scratch_dir();
-  session.ledger_path = scratch_dir() + "TAVR.DAT";
+  visit = Visit{};
+  visit.program_directory = scratch_dir();
+  visit.host_directory = scratch_dir();
+  visit.ledger_path = scratch_dir() + "TAVR.DAT";
 }
 
 void start_kit(FakeLine& line, uint8_t terminal) {

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/output.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "fuzz/fuzz_env.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::vector<std::string> expected_lines(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   fuzz::reset_door();
-  session.node_number = 3;
+  visit.node_number = 3;
   const size_t pad = data[0] == 0xFF ? 3900 + size_t{data[1]} : 0;
   std::string file = pad ? std::string(pad, 'x') + "\r\n" : std::string();
   file.append(fuzz::as_text(data + 2, size - 2));

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "door/hostlink/ledger.h"
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/turn_record.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "fuzz/fuzz_env.h"
 
@@ -38,7 +40,7 @@ std::string expected_ledger(const std::string& ledger, const char* name, int16_t
   for (size_t i = 0; i < whole; ++i) {
     TurnRecord record = record_at(ledger, i);
     if (!ledger_names_match(record.name, name)) continue;
-    if (record.turns >= session.turns_per_day) {
+    if (record.turns >= visit.turns_per_day) {
       refused = 1;
       return ledger;
     }
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::reset_door();
   const char* name = kCallers[data[0] & 3];
   std::strncpy(door_control.user_name, name, sizeof door_control.user_name - 1);
-  session.turns_per_day = static_cast<int16_t>(1 + ((data[0] >> 2) & 3));
+  visit.turns_per_day = static_cast<int16_t>(1 + ((data[0] >> 2) & 3));
   const std::string ledger(fuzz::as_text(data + 1, size - 1));
   fuzz::write_file("TAVR.DAT", ledger);
 
@@ -66,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string expected = expected_ledger(ledger, door_control.user_name, expected_refusal);
   const int16_t refused = check_turns();
   FUZZ_FAIL_IF(refused != expected_refusal);
-  FUZZ_FAIL_IF(fuzz::read_file(session.ledger_path) != expected);
+  FUZZ_FAIL_IF(fuzz::read_file(visit.ledger_path) != expected);
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/hostlink/output.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/session/food.h"
 #include "fuzz/fuzz_env.h"
 

@@ -8,7 +8,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/files/dropinfo.h"
-#include "door/kit/session.h"
+#include "door/kit/init_steps.h"
 #include "fuzz/fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

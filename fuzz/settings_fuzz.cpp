@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cfgutil/settings.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/session/settings.h"
 #include "fuzz/fuzz_env.h"
 
@@ -21,7 +21,7 @@ struct DoorSettings {
 
 bool read_by_door(DoorSettings& out) {
   if (read_settings() != 0) return false;
-  out = {session.host_directory, session.turns_per_day, session.news_enabled == 1};
+  out = {visit.host_directory, visit.turns_per_day, visit.news_enabled == 1};
   return true;
 }
 

@@ -4,9 +4,12 @@
 #include <cstdlib>
 
 #include "door/hostlink/award.h"
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
+#include "door/hostlink/stat_table.h"
+#include "door/hostlink/turn_record.h"
 #include "door/kit/encode.h"
 
 namespace {

@@ -2,17 +2,18 @@
 // and a message on the caller's screen.
 #include "door/hostlink/award.h"
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/news.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/output.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/stat_table.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 
 namespace {
 
 constexpr size_t kMessageWidth = 499;  // the message's 500-byte buffer
 constexpr int kMessageIndent = 16;
-
-bool heading_given = false;
 
 void append_piece(std::string& message, const std::string& piece) {
   message += piece;
@@ -23,7 +24,7 @@ void append_piece(std::string& message, const std::string& piece) {
 // The caller's bones as the visit holds them (less meals paid) against what
 // the host game's file says now: the visit's change so far.
 std::string bones_code() {
-  return stat_code(2, held_to_32_bits(int64_t{session.bones_in_paw} - info_long(7)), 1);
+  return stat_code(2, held_to_32_bits(int64_t{visit.bones_in_paw} - info_long(7)), 1);
 }
 
 void show_award(std::string message) {
@@ -41,12 +42,10 @@ void show_award(std::string message) {
 }  // namespace
 
 std::string note_heading() {
-  if (heading_given) return "``";
-  heading_given = true;
+  if (visit.note_heading_given) return "``";
+  visit.note_heading_given = true;
   return title_without_version() + "`%: NEWS FLASH!";
 }
-
-void note_heading_reset_for_tests() { heading_given = false; }
 
 void award(int16_t kind, int32_t amount, int16_t gain, const char* text) {
   const std::string bones = bones_code();
@@ -59,7 +58,7 @@ void award(int16_t kind, int32_t amount, int16_t gain, const char* text) {
   append_piece(message, " `@" + std::to_string(amount));
   append_piece(message, stat_name(kind, amount, COLOUR_WHITE));
 
-  if (session.news_enabled == 1) news_write(message);
+  if (visit.news_enabled == 1) news_write(message);
   append_piece(message, "!  `n");
   note_write(heading, message, change, bones, "0");
   show_award(message);

@@ -9,10 +9,13 @@
 // The whole check runs under one exclusive open: read record 1, search,
 // then count or append, and only then let go. Two nodes checking at the same
 // moment therefore see each other's counts.
+#include "door/hostlink/ledger.h"
+
 #include <array>
 
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/turn_record.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "platform/clock.h"
 
@@ -74,7 +77,7 @@ int32_t find_caller(platform::File& ledger, const TurnRecord& caller, Bytes& fou
 // used up. Only the turns field changes; the stored name and day stay.
 int16_t count_visit(platform::File& ledger, int32_t number, Bytes stored) {
   TurnRecord record = decode_turn_record(stored.data());
-  if (record.turns >= session.turns_per_day) return 1;
+  if (record.turns >= visit.turns_per_day) return 1;
   record.turns = static_cast<int16_t>(record.turns + 1);
   const Bytes updated = encode_turn_record(record);
   stored[39] = updated[39];
@@ -88,7 +91,7 @@ int16_t count_visit(platform::File& ledger, int32_t number, Bytes stored) {
 int16_t check_turns() {
   const TurnRecord caller = make_turn_record(door_control.user_name, today());
   const Bytes caller_bytes = encode_turn_record(caller);
-  platform::File ledger = share_open_update(session.ledger_path, "r+b");
+  platform::File ledger = share_open_update(visit.ledger_path, "r+b");
   // Held by another for the whole wait, or impossible to open: the visit
   // goes on uncounted, and nobody's counts are wiped.
   if (!ledger.is_open()) return 0;

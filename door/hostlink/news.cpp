@@ -1,9 +1,11 @@
 // The host game's daily news PWL.NWS: text lines with CR LF line ends, shown
 // by the host game in backtick colour codes. Every entry is two lines.
+#include "door/hostlink/news.h"
+
 #include "door/hostlink/award.h"
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ constexpr size_t kLineWidth = 499;  // the news line's 500-byte buffer
 constexpr char kCtrlZ = 0x1A;
 
 std::string news_path() {
-  std::string path = session.host_directory + "PWL.NWS";
+  std::string path = visit.host_directory + "PWL.NWS";
   trim_right(path);
   return path;
 }

@@ -1,10 +1,12 @@
 // NoteRecord on disk, and appending notes to the player's note file.
+#include "door/hostlink/note_record.h"
+
 #include <cstring>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 
 namespace {
@@ -54,10 +56,10 @@ NoteRecord decode_note_record(const unsigned char* bytes) {
 }
 
 std::string note_path() {
-  const auto player = session.info_at_start.empty()
+  const auto player = visit.info_at_start.empty()
                           ? static_cast<int16_t>(static_cast<uint16_t>(info_long(1)))
-                          : session.player_number;
-  std::string path = session.host_directory + "NOTE." + std::to_string(player);
+                          : visit.player_number;
+  std::string path = visit.host_directory + "NOTE." + std::to_string(player);
   trim_right(path);
   return path;
 }

@@ -42,10 +42,6 @@ void print_number(int32_t value);
 // Columns print_number takes for `value` (0 or more; a negative value counts
 // its digits and the sign).
 int16_t number_width(int32_t value);
-// 1 to n (n from 1 to 32; below 1 gives 1) from the one generator.
-int16_t random_pick(int16_t n);
-void random_seed(uint32_t seed);    // seeds the one generator
-int random_next();                  // the generator's next value, 0 to 32767
 void prompt_indecision();           // "<random line> <player's name>."
 void rip_banner(const char* name);  // only when INFO line 6 is 2
 

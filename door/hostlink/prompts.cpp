@@ -1,8 +1,9 @@
 // The "make up your mind" prompt and the RIP greeting.
 #include <string>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
+#include "door/hostlink/random.h"
 #include "door/kit/door.h"
 
 namespace {

@@ -1,19 +1,15 @@
 // The game's one pseudo-random generator and its bucketed pick.
-#include "door/hostlink/output.h"
+#include "door/hostlink/random.h"
 
-namespace {
+#include "door/hostlink/visit.h"
 
 // A linear congruential generator giving 15-bit values, as the C library's
-// rand() of the game's compilers did.
-uint32_t generator_state = 1;
-
-}  // namespace
-
-void random_seed(uint32_t seed) { generator_state = seed; }
+// rand() of the game's compilers did; its state is the visit's.
+void random_seed(uint32_t seed) { visit.random_state = seed; }
 
 int random_next() {
-  generator_state = generator_state * 1103515245u + 12345u;
-  return static_cast<int>((generator_state >> 16) & 0x7FFF);
+  visit.random_state = visit.random_state * 1103515245u + 12345u;
+  return static_cast<int>((visit.random_state >> 16) & 0x7FFF);
 }
 
 // r runs from 1 to 1000 * n - 2; each result covers a block of 1000 values

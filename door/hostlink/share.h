@@ -1,7 +1,6 @@
-// Files shared between nodes, and the daily visit ledger TAVR.DAT.
+// Files shared between nodes: the exclusive open with its wait.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +12,11 @@
 // milliseconds, with door_service() between tries once the kit session
 // exists, for up to 20 seconds measured on platform::clock(). Any error other
 // than "held by another" ends the attempt at once.
+// MAY END THE PROCESS: door_service() ends the visit when the caller hangs
+// up, the time runs out or the sysop throws them out while the door waits,
+// and then the open never returns. So does every call built on a shared open
+// (check_turns, note_write, news_write, info_text and the INFO readers on
+// it, meal_name).
 // Modes: "rt", "r+b", "a+t", "ab", "wb": 'b' picks binary, otherwise text.
 // Returns a closed File on failure; *handle (when given) gets the descriptor
 // or -1. The handle serves bookkeeping only: close through share_close.
@@ -35,29 +39,3 @@ platform::File share_open_update(const std::string& path, const char* mode);
 // How long a shared open waits for a held file, and the pause between tries.
 constexpr int64_t SHARE_WAIT_LIMIT_MS = 20000;
 constexpr int SHARE_RETRY_PAUSE_MS = 50;
-
-// One record of the ledger: 41 bytes on disk, little-endian.
-//   0  name[37]  NUL-padded, byte 36 always 0
-//   37 day       int16, day of the month the record was written
-//   39 turns     int16, visits used that day
-struct TurnRecord {
-  char name[37] = {};  // NUL-padded, byte 36 always 0
-  int16_t day = 0;     // day of the month
-  int16_t turns = 0;
-};
-constexpr size_t TURN_RECORD_SIZE = 41;
-std::array<unsigned char, TURN_RECORD_SIZE> encode_turn_record(const TurnRecord& record);
-// REQUIRES: bytes points at TURN_RECORD_SIZE bytes. Byte 36 of the name is
-// forced to 0, so the name is always a terminated text.
-TurnRecord decode_turn_record(const unsigned char* bytes);
-// A record for `name` (cut at 36 bytes), today's `day` and one turn.
-TurnRecord make_turn_record(const char* name, int16_t day);
-
-// Names as the ledger compares them: up to the terminating NUL, letters a-z
-// and A-Z equal to their other case, every other byte exactly.
-bool ledger_names_match(const char* a, const char* b);
-
-// 1: the caller has no visit left today. 0: the visit may go on and has been
-// counted. The ledger (session.ledger_path) is held locked from its open to
-// its last write, so nodes counting at the same moment never lose a count.
-int16_t check_turns();

@@ -1,9 +1,11 @@
 // The host game's statistic-change codes.
+#include "door/hostlink/stat_table.h"
+
 #include <array>
 #include <cstring>
 
 #include "door/hostlink/award.h"
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // TurnRecord on disk: 41 bytes, little-endian, written and read byte by byte.
+#include "door/hostlink/turn_record.h"
+
 #include <cstring>
 
 #include "door/hostlink/share.h"

@@ -1,11 +1,11 @@
-// Start and end of the door session.
+// Start and end of the door visit.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "door/kit/door.h"
+#include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
-#include "door/kit/session.h"
 #include "door/kit/system.h"
 #include "door/kit/watch.h"
 #include "platform/clock.h"

@@ -5,9 +5,9 @@
 
 #include "door/kit/door.h"
 #include "door/kit/encode.h"
+#include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/screen.h"
-#include "door/kit/session.h"
 #include "door/kit/status_line.h"
 #include "door/kit/system.h"
 #include "door/kit/system_watch.h"

@@ -1,7 +1,7 @@
 // Reading the host game's command line.
 #include "door/session/command_line.h"
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The street before the bar, and the bar menu inside.
 #include "door/hostlink/output.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/session/food.h"
 #include "door/session/scenes.h"
@@ -37,7 +37,7 @@ void draw_entrance() {
   set_colour(COLOUR_LIGHT_CYAN);
   door_display("\n\rBones in PAW: ");
   set_colour(COLOUR_CYAN);
-  print_number(session.bones_in_paw);
+  print_number(visit.bones_in_paw);
   line_ends(3);
   menu_entry("G", "o inside now", 1);
   menu_entry("R", "eturn to Streets", 5);

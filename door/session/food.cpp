@@ -2,9 +2,10 @@
 #include "door/session/food.h"
 
 #include "door/hostlink/award.h"
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/random.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/session/message_box.h"
 #include "door/session/scenes.h"
@@ -62,7 +63,7 @@ void draw_menu() {
   door_repeat(' ', 20);
   door_display("BONES IN PAW: ");
   set_colour(COLOUR_CYAN);
-  print_number(session.bones_in_paw);
+  print_number(visit.bones_in_paw);
   door_display("\n\r\n\r\n\r");
   prompt_indecision();
 }
@@ -76,7 +77,7 @@ const Meal* meal_for_key(int key) {
 }  // namespace
 
 void order_food() {
-  if (session.meal_count > 0) {
+  if (visit.meal_count > 0) {
     show_message_box(MSG_PUSH_LUCK);
     return;
   }
@@ -116,21 +117,21 @@ void menu_row(const char* letter, int16_t n, int16_t factor) {
 
 void buy_meal(int32_t price, int16_t kind, int32_t amount) {
   door_display("\n\r\n\r");
-  if (session.meal_count >= 1) {
+  if (visit.meal_count >= 1) {
     show_message_box(MSG_PUSH_LUCK);
     return;
   }
-  if (price > session.bones_in_paw) {
+  if (price > visit.bones_in_paw) {
     show_message_box(MSG_TOO_POOR);
     return;
   }
   // The meal is paid before the award, so its note reports the visit's
   // bones change to the host game and the scenes show what is left.
-  session.bones_in_paw -= price;
+  visit.bones_in_paw -= price;
   if (random_pick(10) == kSpoiledDraw) {
     flea_change(true);
   } else {
     award(kind, amount, 1, "`$ aquired");  // the host game's own spelling
   }
-  ++session.meal_count;
+  ++visit.meal_count;
 }

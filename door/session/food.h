@@ -14,11 +14,12 @@ void menu_row(const char* letter, int16_t n, int16_t factor);
 // characters (a longer line is cut and its rest skipped), trailing CR, LF and
 // blanks removed, so a line of blanks gives an empty name. A line holding
 // control characters is taken for garbage and gives the default name too.
+// May end the process while it waits for MEAL.DAT (a shared open).
 std::string meal_name(int16_t n);
 // The default name of meal n (1 to 5).
 const char* default_meal_name(int16_t n);
 // Serves one meal: refused (push-luck box) after a served meal, refused
 // (too-poor box) when the price is above the bones in paw. Served: the price
-// is paid from session.bones_in_paw, then one draw in ten spoils the meal
+// is paid from visit.bones_in_paw, then one draw in ten spoils the meal
 // (fleas acquired) and the rest award `amount` of `kind`.
 void buy_meal(int32_t price, int16_t kind, int32_t amount);

@@ -4,7 +4,7 @@
 
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/session/food.h"
 
 namespace {
@@ -51,7 +51,7 @@ bool read_meal_line(platform::File& file, std::string& name) {
 const char* default_meal_name(int16_t n) { return (n >= 1 && n <= 5) ? kDefaultNames[n - 1] : ""; }
 
 std::string meal_name(int16_t n) {
-  std::string path = session.program_directory + "MEAL.DAT";
+  std::string path = visit.program_directory + "MEAL.DAT";
   trim_right(path);
   platform::File file = share_open_existing(path, "rt");
   if (!file.is_open()) return default_meal_name(n);

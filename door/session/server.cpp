@@ -1,7 +1,8 @@
 // The waiting staff: a name drawn once per visit from one of two lists.
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/random.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/session/scenes.h"
 
@@ -32,9 +33,9 @@ void say_server(int16_t part) {
     door_display(role_word(list));
     return;
   }
-  if (session.server_picked == 0) {
-    session.server_pick = random_pick(6);
-    session.server_picked = 1;
+  if (visit.server_picked == 0) {
+    visit.server_pick = random_pick(6);
+    visit.server_picked = 1;
   }
-  door_display(server_name(list, session.server_pick));
+  door_display(server_name(list, visit.server_pick));
 }

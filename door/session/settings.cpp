@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int16_t turns_from_line(const std::string& line) {
 }  // namespace
 
 int16_t read_settings() {
-  std::string path = session.program_directory + "TAVR.CFG";
+  std::string path = visit.program_directory + "TAVR.CFG";
   trim_right(path);
   platform::File file = share_open_existing(path, "rt");
   if (!file.is_open()) return 1;
@@ -49,10 +49,9 @@ int16_t read_settings() {
     share_close(file);
     return 1;
   }
-  session.host_directory = line;
-  session.turns_per_day = read_setting_line(file, line) ? turns_from_line(line) : int16_t{1};
-  session.news_enabled =
-      read_setting_line(file, line) ? to_16_bits(text_to_long(line)) : int16_t{1};
+  visit.host_directory = line;
+  visit.turns_per_day = read_setting_line(file, line) ? turns_from_line(line) : int16_t{1};
+  visit.news_enabled = read_setting_line(file, line) ? to_16_bits(text_to_long(line)) : int16_t{1};
   share_close(file);
   return 0;
 }

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-// Reads session.program_directory + "TAVR.CFG" (shared open, text mode) into
-// session.host_directory, session.turns_per_day and session.news_enabled.
-// REQUIRES: session.program_directory is set.
+// Reads visit.program_directory + "TAVR.CFG" (shared open, text mode) into
+// visit.host_directory, visit.turns_per_day and visit.news_enabled.
+// REQUIRES: visit.program_directory is set.
 // Returns 0 when the settings were read, 1 when the file is missing, held by
 // another node past the shared open's wait, or empty; the door must stop.
 //   Directory: at most 125 characters (a longer line is cut and its rest

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/ledger.h"
 #include "door/hostlink/output.h"
+#include "door/hostlink/random.h"
 #include "door/hostlink/screens.h"
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/system.h"
 #include "door/session/command_line.h"
@@ -42,7 +44,7 @@ void set_up_local_kit(const std::string& line5) {
 }
 
 void set_up_remote_kit() {
-  config_file_path = session.host_directory + "PWL" + std::to_string(session.node_number) + ".CFG";
+  config_file_path = visit.host_directory + "PWL" + std::to_string(visit.node_number) + ".CFG";
   trim_right(config_file_path);
   door_control.config_file_name = config_file_path.c_str();
   door_control.config_reader = door_config_reader;
@@ -69,7 +71,7 @@ void set_status_banner() {
 // From door_init to the end of the visit.
 [[noreturn]] void run_visit() {
   door_init();
-  if (session.node_number == 0) {
+  if (visit.node_number == 0) {
     door_control.user_time_left = 60;
     door_control.inactivity_timeout = 0;
   }
@@ -79,9 +81,9 @@ void set_status_banner() {
   set_status_banner();
   rip_banner("Grumbleby");
 
-  session.bones_in_paw = info_long(7);
-  if (session.bones_in_paw == 0) refuse(MSG_NO_BONES);
-  if (level_price(250) > session.bones_in_paw) refuse(MSG_TOO_POOR);
+  visit.bones_in_paw = info_long(7);
+  if (visit.bones_in_paw == 0) refuse(MSG_NO_BONES);
+  if (level_price(250) > visit.bones_in_paw) refuse(MSG_TOO_POOR);
   const int16_t no_turn_left = check_turns();
   title_screen();
   if (no_turn_left == 1) {
@@ -95,7 +97,7 @@ void set_status_banner() {
 }  // namespace
 
 int door_main(int argc, char** argv) {
-  session.program_directory = platform::own_directory(argc > 0 ? argv[0] : nullptr);
+  visit.program_directory = platform::own_directory(argc > 0 ? argv[0] : nullptr);
   const auto node = node_text(argc, argv);
   // Before the kit starts, the console is standard output: its bytes as
   // they are, on every system (no line-end translation).
@@ -103,13 +105,13 @@ int door_main(int argc, char** argv) {
     kitsys::print_console(usage_text());
     return 0;
   }
-  session.node_number = node_number_from_text(*node);
+  visit.node_number = node_number_from_text(*node);
   if (read_settings() != 0) {
     kitsys::print_console(error_text());
     return 1;
   }
-  session.ledger_path = session.program_directory + "TAVR.DAT";
-  trim_right(session.ledger_path);
+  visit.ledger_path = visit.program_directory + "TAVR.DAT";
+  trim_right(visit.ledger_path);
 
   info_keep_start_values();  // the visit's player, and the values that stand in later
   const std::string line5 = info_text(5).substr(0, kUserNameWidth);
@@ -117,7 +119,7 @@ int door_main(int argc, char** argv) {
     kitsys::print_console(error_text());
     return 0;
   }
-  if (session.node_number == 0) {
+  if (visit.node_number == 0) {
     set_up_local_kit(line5);
   } else {
     set_up_remote_kit();

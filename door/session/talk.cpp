@@ -1,8 +1,9 @@
 // The talk with Grumbleby, and the flea change a spoiled meal shares.
 #include "door/hostlink/award.h"
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/random.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/session/message_box.h"
 #include "door/session/scenes.h"
@@ -50,13 +51,13 @@ void unworthy() {
 }  // namespace
 
 void talk_to_barkeeper() {
-  if (session.talk_count >= 1) {
+  if (visit.talk_count >= 1) {
     show_message_box(MSG_PUSH_LUCK);
     return;
   }
   tell_story();
   const int16_t r = random_pick(3);
-  ++session.talk_count;
+  ++visit.talk_count;
   if (r == 2) {
     unworthy();
   } else {

@@ -16,8 +16,10 @@
 #include <fstream>
 #include <thread>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
+#include "door/hostlink/turn_record.h"
 #include "tests/crash/crash_config.h"
 #include "tests/soak/host_game.h"
 

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "door/hostlink/note_record.h"
+
 std::string info_file(const Dog& dog) {
   std::string info = "7\r\n" + std::to_string(dog.level) + "\r\n" + std::to_string(dog.staff) +
                      "\r\n`$Biscuit `7the `@Bold\r\n" + dog.user_name + "\r\n0\r\n" +

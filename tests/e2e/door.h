@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
 #include "tests/harness/terminal.h"
 
 // The dog of INFO.0: player 7, user name "Sam Spaniel", name in colours.

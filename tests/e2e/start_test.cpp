@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "door/hostlink/share.h"
+#include "door/hostlink/turn_record.h"
 #include "tests/e2e/door.h"
 
 namespace {

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <set>
 
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
+#include "door/hostlink/turn_record.h"
 #include "tests/e2e/door.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cfgutil/settings.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/session/settings.h"
 #include "fuzz/fuzz_env.h"
 
@@ -28,8 +28,8 @@ TEST(FuzzRegress, UtilityLongDirectoryLineShiftedTheSettings) {
       fuzz::reset_door();
       fuzz::write_file("TAVR.CFG", cfgutil::settings_text(s));
       ASSERT_EQ(read_settings(), 0);
-      EXPECT_EQ(session.turns_per_day, rest[0] - '0');
-      EXPECT_EQ(session.news_enabled, rest[3] - '0');
+      EXPECT_EQ(visit.turns_per_day, rest[0] - '0');
+      EXPECT_EQ(visit.news_enabled, rest[3] - '0');
     }
   }
 }

@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
-#include "door/hostlink/hostfiles.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/news.h"
+#include "door/hostlink/note_record.h"
+#include "door/hostlink/stat_table.h"
+#include "door/hostlink/visit.h"
 #include "platform/file.h"
 #include "tests/harness/other_user.h"
 #include "tests/hostlink/fixture.h"
@@ -74,8 +77,8 @@ class AwardTest : public HostlinkTest {
   void SetUp() override {
     HostlinkTest::SetUp();
     start_kit();
-    session.node_number = 2;
-    session.bones_in_paw = 12000;
+    visit.node_number = 2;
+    visit.bones_in_paw = 12000;
     write_file("INFO.2", "12\r\n3\r\n0\r\nRex\r\nrex\r\n1\r\n12000\r\n");
   }
   NoteRecord note(size_t number) {
@@ -115,8 +118,8 @@ TEST_F(AwardTest, FoundBonesReachNoteNewsAndScreen) {
 TEST_F(AwardTest, SecondAwardHasEmptyHeadingAndTheBonesPaid) {
   line.input = "xy";
   award(2, 300, 1, "`# found");
-  session.bones_in_paw = 12000 - 750;  // a meal was paid
-  award(5, 10, 0, "`# lost  ");        // blanks at the end of the text go
+  visit.bones_in_paw = 12000 - 750;  // a meal was paid
+  award(5, 10, 0, "`# lost  ");      // blanks at the end of the text go
   const NoteRecord second = note(2);
   EXPECT_EQ(note_field_text(second.heading), std::string("``") + NOTE_HEADING_SEPARATOR);
   EXPECT_EQ(note_field_text(second.text), "`9Rex`# lost `@10`% fleas!  `n");
@@ -127,7 +130,7 @@ TEST_F(AwardTest, SecondAwardHasEmptyHeadingAndTheBonesPaid) {
 TEST_F(AwardTest, NewsOnlyWhenTheSettingIsOne) {
   for (int16_t setting : {0, 2, -1}) {
     line.input = "x";
-    session.news_enabled = setting;
+    visit.news_enabled = setting;
     award(3, 5, 1, "`$ aquired");
     EXPECT_FALSE(exists("PWL.NWS")) << setting;
   }
@@ -182,7 +185,7 @@ TEST_F(AwardTest, VisitsPlayerStaysWhateverHappensToTheInfoFile) {
     std::filesystem::remove(dir / "NOTE.12");
     write_file("INFO.2", "12\r\n3\r\n0\r\nRex\r\nrex\r\n1\r\n12000\r\n");
     info_keep_start_values();
-    EXPECT_EQ(session.player_number, 12);
+    EXPECT_EQ(visit.player_number, 12);
     platform::File holder;
     if (c.info == "-") {
       std::filesystem::remove(dir / "INFO.2");

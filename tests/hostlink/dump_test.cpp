@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
+#include "door/hostlink/turn_record.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "door/hostlink/award.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/line.h"
 
@@ -66,11 +66,10 @@ void HostlinkTest::SetUp() {
   platform::set_clock(&clock);
   door_reset_for_tests();
   door_use_line(&line);
-  session = SessionState{};
-  session.program_directory = dir.string() + "/";
-  session.host_directory = dir.string() + "/";
-  session.ledger_path = session.program_directory + "TAVR.DAT";
-  note_heading_reset_for_tests();
+  visit = Visit{};
+  visit.program_directory = dir.string() + "/";
+  visit.host_directory = dir.string() + "/";
+  visit.ledger_path = visit.program_directory + "TAVR.DAT";
 }
 
 void HostlinkTest::TearDown() {

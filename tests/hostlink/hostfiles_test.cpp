@@ -1,13 +1,13 @@
 // INFO.<node> reading and NOTE.<player> records.
-#include "door/hostlink/hostfiles.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <functional>
 
-#include "door/hostlink/state.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
+#include "door/hostlink/visit.h"
 #include "tests/hostlink/fixture.h"
 
 namespace {
@@ -16,7 +16,7 @@ class HostFilesTest : public HostlinkTest {
  protected:
   void SetUp() override {
     HostlinkTest::SetUp();
-    session.node_number = 3;
+    visit.node_number = 3;
   }
 };
 

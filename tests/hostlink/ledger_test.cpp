@@ -1,4 +1,6 @@
 // The daily visit ledger TAVR.DAT and the shared opens under it.
+#include "door/hostlink/ledger.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,8 @@
 #include <vector>
 
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/turn_record.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "tests/hostlink/fixture.h"
 
@@ -123,7 +126,7 @@ TEST_F(LedgerTest, CountsVisitsPerDay) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(path("TAVR.DAT"));
     if (c.before != "-") write_file("TAVR.DAT", c.before);
-    session.turns_per_day = c.turns_per_day;
+    ::visit.turns_per_day = c.turns_per_day;
     for (const auto& [name, result] : c.visits) EXPECT_EQ(visit(name), result) << name;
     EXPECT_EQ(read_file("TAVR.DAT"), c.after);
   }
@@ -141,7 +144,7 @@ TEST_F(LedgerTest, LedgerWrittenOnAnEarlierDateIsAnotherDays) {
       {"the 22nd a year before: a new day", 2025, 12, 12, 0},
       {"earlier today: the day's count stands", 2026, 12, 9, 1},
   };
-  session.turns_per_day = 1;
+  ::visit.turns_per_day = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_file("TAVR.DAT", record("Rex", 22, 1));
@@ -171,7 +174,7 @@ TEST_F(LedgerTest, LedgerHeldElsewhereWaitsTwentySecondsThenVisitGoesOnUncounted
     platform::File holder =
         platform::File::open_locked(path("TAVR.DAT"), platform::Access::existing, false, &status);
     ASSERT_EQ(status, platform::OpenStatus::ok);
-    session.turns_per_day = 1;
+    ::visit.turns_per_day = 1;
 
     EXPECT_EQ(visit("Rex"), 0);
     // Waited the full 20 seconds in pauses, not in a busy loop, and no longer.

@@ -4,7 +4,8 @@
 #include <climits>
 #include <set>
 
-#include "door/hostlink/state.h"
+#include "door/hostlink/random.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "tests/hostlink/fixture.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/hostlink/share.h"
+#include "door/hostlink/turn_record.h"
 
 namespace {
 

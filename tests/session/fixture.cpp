@@ -5,7 +5,7 @@
 #include <random>
 
 #include "door/hostlink/award.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/line.h"
 
@@ -22,12 +22,11 @@ void SessionTest::SetUp() {
   platform::set_clock(&clock);
   door_reset_for_tests();
   door_use_line(&line);
-  session = SessionState{};
-  session.program_directory = dir;
-  session.host_directory = dir;
-  session.ledger_path = dir + "TAVR.DAT";
-  session.news_enabled = 0;
-  note_heading_reset_for_tests();
+  visit = Visit{};
+  visit.program_directory = dir;
+  visit.host_directory = dir;
+  visit.ledger_path = dir + "TAVR.DAT";
+  visit.news_enabled = 0;
 }
 
 void SessionTest::TearDown() {

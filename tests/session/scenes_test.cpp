@@ -6,9 +6,11 @@
 
 #include <set>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/output.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/random.h"
+#include "door/hostlink/visit.h"
 #include "door/session/food.h"
 #include "door/session/message_box.h"
 #include "tests/session/fixture.h"
@@ -122,7 +124,7 @@ TEST_F(ScenesTest, MenuRowsRightAlignPricesInColumn56) {
 
 TEST_F(ScenesTest, FoodMenuAtLevelThree) {
   write_info(3, 2000);
-  session.bones_in_paw = 2000;
+  visit.bones_in_paw = 2000;
   start_kit(std::string("\r") + "q");  // Enter redraws, q leaves
   order_food();
   const std::string screen = text();
@@ -132,24 +134,24 @@ TEST_F(ScenesTest, FoodMenuAtLevelThree) {
     EXPECT_NE(screen.find(std::string(price) + "\n\r"), std::string::npos) << price;
   }
   EXPECT_NE(screen.find("BONES IN PAW: 2,000"), std::string::npos);
-  EXPECT_EQ(session.meal_count, 0);
+  EXPECT_EQ(visit.meal_count, 0);
 }
 
 TEST_F(ScenesTest, TooPoorForCThenServedA) {
   write_info(3, 2000);
-  session.bones_in_paw = 2000;
+  visit.bones_in_paw = 2000;
   // C: too-poor box and its pause; then the menu again: A, the award's pause.
   start_kit("Cx");
   order_food();
   EXPECT_NE(text().find("You do not have enough bones to make the purchase!"), std::string::npos);
-  EXPECT_EQ(session.meal_count, 0);
-  EXPECT_EQ(session.bones_in_paw, 2000);
+  EXPECT_EQ(visit.meal_count, 0);
+  EXPECT_EQ(visit.bones_in_paw, 2000);
   EXPECT_FALSE(exists("NOTE.7"));
 
   line.input = "Ax";
   order_food();
-  EXPECT_EQ(session.meal_count, 1);
-  EXPECT_EQ(session.bones_in_paw, 1250);  // the meal is paid
+  EXPECT_EQ(visit.meal_count, 1);
+  EXPECT_EQ(visit.bones_in_paw, 1250);  // the meal is paid
   const auto notes = notes_of(read_file("NOTE.7"));
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(note_field_text(notes[0].bones_code), "`G-750");
@@ -169,7 +171,7 @@ TEST_F(ScenesTest, MealBGivesOneToThreeTimesTheLevel) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     fresh();
     write_info(10, 100000);
-    session.bones_in_paw = 100000;
+    visit.bones_in_paw = 100000;
     start_kit("?Bx");
     random_seed(seed);
     order_food();
@@ -190,11 +192,11 @@ class TalkTest : public ScenesTest {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       fresh();
       write_info(level, 12000, fleas);
-      session.bones_in_paw = 12000;
+      visit.bones_in_paw = 12000;
       start_kit("x");
       random_seed(seed);
       talk_to_barkeeper();
-      EXPECT_EQ(session.talk_count, 1);
+      EXPECT_EQ(visit.talk_count, 1);
       const auto notes = notes_of(read_file("NOTE.7"));
       EXPECT_EQ(notes.size(), 1u);
       if (!notes.empty()) seen.insert(note_field_text(notes[0].change_code));
@@ -235,8 +237,8 @@ TEST_F(TalkTest, RewardsAtHugeLevelsAreHeldTo32Bits) {
 
 TEST_F(ScenesTest, SecondTalkShowsOnlyThePushLuckBox) {
   write_info(3, 12000);
-  session.bones_in_paw = 12000;
-  session.talk_count = 1;
+  visit.bones_in_paw = 12000;
+  visit.talk_count = 1;
   start_kit("x");
   talk_to_barkeeper();
   EXPECT_EQ(text().find("conversing"), std::string::npos);
@@ -265,7 +267,7 @@ TEST_F(ScenesTest, ServerNameHoldsForTheVisit) {
 
 TEST_F(ScenesTest, EntranceKeys) {
   write_info(3, 1234567);
-  session.bones_in_paw = 1234567;
+  visit.bones_in_paw = 1234567;
   // A high byte, an escape sequence and a stray letter redraw; g goes in,
   // Enter talks (story, award pause), R quits the bar (echo Q), q leaves (echo R).
   start_kit(std::string("\xe9\x1b[AZg\rxRq"));
@@ -274,7 +276,7 @@ TEST_F(ScenesTest, EntranceKeys) {
   EXPECT_NE(screen.find("Bones in PAW: 1,234,567"), std::string::npos);
   EXPECT_GE(count_of(screen, "You are tired and in need of a bit of refreshment."), 4u);
   EXPECT_EQ(count_of(screen, "As you walk in to the new establishment"), 2u);
-  EXPECT_EQ(session.talk_count, 1);
+  EXPECT_EQ(visit.talk_count, 1);
   EXPECT_NE(screen.find("G\n\r\n\r\n\r"), std::string::npos);
   EXPECT_NE(screen.find("T\n\r\n\r\n\r"), std::string::npos);
   EXPECT_NE(screen.find("Q\n\r\n\r\n\r"), std::string::npos);

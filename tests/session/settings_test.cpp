@@ -1,7 +1,7 @@
 // TAVR.CFG as the door reads it.
 #include "door/session/settings.h"
 
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 #include "tests/session/fixture.h"
 
 namespace {
@@ -42,12 +42,12 @@ TEST_F(SettingsTest, Lines) {
   };
   for (const auto& c : cases) {
     write_file("TAVR.CFG", c.file);
-    session.turns_per_day = -1;
-    session.news_enabled = -1;
+    visit.turns_per_day = -1;
+    visit.news_enabled = -1;
     ASSERT_EQ(read_settings(), 0) << c.name;
-    EXPECT_EQ(session.host_directory, c.dir) << c.name;
-    EXPECT_EQ(session.turns_per_day, c.turns) << c.name;
-    EXPECT_EQ(session.news_enabled, c.news) << c.name;
+    EXPECT_EQ(visit.host_directory, c.dir) << c.name;
+    EXPECT_EQ(visit.turns_per_day, c.turns) << c.name;
+    EXPECT_EQ(visit.news_enabled, c.news) << c.name;
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(SettingsTest, MissingOrEmptyFileStopsTheDoor) {
 TEST_F(SettingsTest, NameFoundWithoutRegardToCase) {
   write_file("tavr.cfg", "/opt/pawlands/\r\n2\r\n1\r\n");
   EXPECT_EQ(read_settings(), 0);
-  EXPECT_EQ(session.turns_per_day, 2);
+  EXPECT_EQ(visit.turns_per_day, 2);
 }
 
 }  // namespace

@@ -14,8 +14,11 @@
 #include <type_traits>
 
 #include "door/hostlink/award.h"
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
+#include "door/hostlink/stat_table.h"
+#include "door/hostlink/turn_record.h"
 #include "tests/harness/board_files.h"
 
 namespace soak {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "door/hostlink/share.h"
+#include "door/hostlink/turn_record.h"
 #include "tests/soak/host_game.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "door/kit/session.h"
+#include "door/kit/init_steps.h"
 
 #include <cstring>
 

@@ -1,12 +1,14 @@
-// The door program's program-wide values for one run (one visit). Set by the
-// start-up flow and the settings reader, read by the host link and the scenes.
+// The visit: the door program's values for one run (one caller's visit).
+// Set by the start-up flow and the settings reader, read and changed by the
+// host link and the scenes. One assignment (visit = Visit{}) starts a visit
+// afresh; the test fixtures do just that.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct SessionState {
+struct Visit {
   std::string program_directory;  // ends in '/'; holds TAVR.CFG, TAVR.DAT, MEAL.DAT
   int16_t node_number = 0;        // 0: local play
   std::string ledger_path;        // program_directory + "TAVR.DAT"
@@ -26,6 +28,12 @@ struct SessionState {
   int16_t meal_count = 0;
   int16_t server_picked = 0;
   int16_t server_pick = 0;
+
+  // The visit's first note carries the news heading, every later one "``"
+  // (award.cpp).
+  bool note_heading_given = false;
+  // The state of the one pseudo-random generator (random.cpp).
+  uint32_t random_state = 1;
 };
 
-extern SessionState session;
+extern Visit visit;

@@ -1,12 +1,12 @@
 // Reading the host game's INFO.<node>, a value per line.
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/info_file.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
-#include "door/hostlink/state.h"
+#include "door/hostlink/visit.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int16_t player_of(const std::string& text) {
 // What stands in for line `number` when the file cannot be read now, or
 // names another player: the line as read at start-up, "0" before that.
 std::string start_value(int16_t number) {
-  const auto& kept = session.info_at_start;
+  const auto& kept = visit.info_at_start;
   if (kept.empty()) return "0";
   if (number < 1 || static_cast<size_t>(number) > kept.size()) return std::string();
   return kept[static_cast<size_t>(number - 1)];
@@ -54,22 +54,22 @@ std::string start_value(int16_t number) {
 }  // namespace
 
 std::string info_path() {
-  std::string path = session.host_directory + "INFO." + std::to_string(session.node_number);
+  std::string path = visit.host_directory + "INFO." + std::to_string(visit.node_number);
   trim_right(path);
   return path;
 }
 
 void info_keep_start_values() {
-  session.info_at_start.clear();
+  visit.info_at_start.clear();
   platform::File file = share_open_existing(info_path(), "rt");
   if (!file.is_open()) return;
   std::string line;
   for (int16_t n = 0; n < kKeptLines && next_info_line(file, line); ++n) {
-    session.info_at_start.push_back(clean_info_text(line));
+    visit.info_at_start.push_back(clean_info_text(line));
   }
   share_close(file);
-  if (session.info_at_start.empty()) session.info_at_start.push_back(std::string());
-  session.player_number = player_of(session.info_at_start[0]);
+  if (visit.info_at_start.empty()) visit.info_at_start.push_back(std::string());
+  visit.player_number = player_of(visit.info_at_start[0]);
 }
 
 std::string info_text(int16_t line) {
@@ -85,8 +85,7 @@ std::string info_text(int16_t line) {
   }
   share_close(file);
   // The host game rewrote the file for the node's next caller: not ours.
-  if (!session.info_at_start.empty() &&
-      player_of(clean_info_text(first)) != session.player_number) {
+  if (!visit.info_at_start.empty() && player_of(clean_info_text(first)) != visit.player_number) {
     return start_value(line);
   }
   return line < 1 ? std::string() : clean_info_text(text);

@@ -1,0 +1,43 @@
+// The host game's per-node information file INFO.<node>, read a line at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// INFO.<node> in visit.host_directory: one value per line, CR LF line ends.
+// Every call opens the file (shared open, "rt"), reads it from the top and
+// closes it again, so a file the host game rewrites is seen at once.
+//
+// Line n of INFO.<node>: at most 39 characters (a longer line is cut at 39
+// and its rest skipped, so the lines after it keep their numbers), cut at a
+// NUL, control bytes (below 32, and 127) removed, trailing blanks removed.
+// A line past the end of the file is "" (and 0 as a number).
+//
+// The file is the visit's player's: info_keep_start_values() reads it once
+// at start-up and keeps its lines, and the player number of line 1
+// (visit.player_number) names the note file for the whole visit. When a
+// later read fails (the file is gone, or held past the wait) or the file now
+// names another player (line 1), the kept line stands in. Before the
+// start-up read, "0" (and 0) stands in for a file that cannot be opened.
+// Every reader below may end the process while it waits for the file (a
+// shared open).
+void info_keep_start_values();
+std::string info_text(int16_t line);
+// The line as the C library's strtol reads it: blanks, a sign, digits up to
+// the first other character; no digits gives 0. info_int keeps 16 bits.
+int16_t info_int(int16_t line);
+int32_t info_long(int16_t line);
+// info_long(2) (the level, read in full) times `factor`, worked out in 64
+// bits and held to -2147483647 up to 2147483647 (so its negation fits too):
+// a reward that grows with the level.
+int32_t level_times(int32_t factor);
+// level_times(factor) held to 0 up to the largest 32-bit value: no level
+// gives a negative price.
+int32_t level_price(int16_t factor);
+// `value` held to the 32-bit range.
+int32_t held_to_32_bits(int64_t value);
+// The path of INFO.<node> for the session's node.
+std::string info_path();
+// The text-to-number reading of the INFO readers: as strtol with a 32-bit
+// long (a value out of range is held at the nearest limit).
+int32_t text_to_long(const std::string& text);

@@ -1,3 +1,0 @@
-#include "door/hostlink/state.h"
-
-SessionState session;

@@ -1,0 +1,3 @@
+#include "door/hostlink/visit.h"
+
+Visit visit;
