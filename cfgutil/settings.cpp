@@ -19,9 +19,7 @@ std::string settings_path(const std::string& own_directory) {
 // line is skipped, so it is never taken for the next setting.
 bool read_setting_line(platform::File& f, std::string& line, size_t width) {
   line.clear();
-  if (!f.read_line(line, width)) return false;
-  if (line.size() == width && line.back() != '\n') f.skip_line();
-  return true;
+  return f.read_cut_line(line, width);
 }
 
 }  // namespace

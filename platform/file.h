@@ -80,6 +80,11 @@ class File {
   // Discards the rest of the current line, line end included. Used after a
   // read_line that stopped at its width.
   void skip_line();
+  // read_line, then the rest of a line longer than `width` skipped, so it
+  // cannot pass for a line of its own: how every reader of the board's and
+  // the game's text files takes a line (the DOS readers' fgets into a fixed
+  // buffer, then a skip to the line end).
+  bool read_cut_line(std::string& out, size_t width);
 
   // Binary read: up to n bytes as stored, whatever the mode (no CR LF or
   // Ctrl-Z handling); returns the count (0 at end of file or on error).

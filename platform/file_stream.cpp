@@ -76,6 +76,12 @@ void File::skip_line() {
   } while (c >= 0 && c != '\n');
 }
 
+bool File::read_cut_line(std::string& out, size_t width) {
+  if (!read_line(out, width)) return false;
+  if (out.back() != '\n') skip_line();  // cut at the width (at the end: nothing left)
+  return true;
+}
+
 bool File::write_text(std::string_view text) {
   if (!text_) return write(text.data(), text.size());
   std::string out;

@@ -32,9 +32,7 @@ std::string clean_info_text(const std::string& line) {
 // The next line of the open file; false at the end of the file.
 bool next_info_line(platform::File& file, std::string& line) {
   line.clear();
-  if (!file.read_line(line, kInfoWidth)) return false;
-  if (line.back() != '\n') file.skip_line();  // cut at 39: the rest is not a line
-  return true;
+  return file.read_cut_line(line, kInfoWidth);  // cut at 39: the rest is not a line
 }
 
 // The player a text names, as the note file's name reads it: 16 bits.

@@ -36,8 +36,7 @@ bool holds_control(const std::string& name) {
 // false when the file has ended or the line is empty.
 bool read_meal_line(platform::File& file, std::string& name) {
   std::string line;
-  if (!file.read_line(line, kReadWidth)) return false;
-  if (line.size() == kReadWidth && line.back() != '\n') file.skip_line();
+  if (!file.read_cut_line(line, kReadWidth)) return false;
   if (is_empty_line(line)) return false;
   trim_right(line);
   if (line.size() > kNameWidth) line.resize(kNameWidth);

@@ -17,8 +17,7 @@ constexpr size_t kLineWidth = 125;  // the settings' 127-byte buffers
 // setting.
 bool read_setting_line(platform::File& file, std::string& line) {
   line.clear();
-  if (!file.read_line(line, kLineWidth)) return false;
-  if (line.size() == kLineWidth && line.back() != '\n') file.skip_line();
+  if (!file.read_cut_line(line, kLineWidth)) return false;
   const size_t nul = line.find('\0');  // the settings are C texts: a NUL ends one
   if (nul != std::string::npos) line.resize(nul);
   trim_right(line);

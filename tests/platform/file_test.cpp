@@ -88,6 +88,34 @@ TEST(TextRead, SkipLineDropsTheRestOfACutLine) {
   EXPECT_EQ(line, "next\n") << "a failed read leaves the text as it was";
 }
 
+TEST(TextRead, CutLineReadsSkipTheRestOfEveryLongLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"long lines cut", "0123456789\r\nnext\r\nok\r\n", 4, {"0123", "next", "ok\n"}},
+      {"exact width: the line end is skipped", "abcd\r\nx", 4, {"abcd", "x"}},
+      {"ctrl-z inside the rest",
+       "abcdef\x1a"
+       "ghi\r\n",
+       3,
+       {"abc"}},
+      {"last line without an end", "ab", 39, {"ab"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    dir.put("T.TXT", c.bytes);
+    File f = File::open(dir.file("T.TXT"), "rt");
+    std::vector<std::string> lines;
+    std::string line;
+    while (f.read_cut_line(line, c.width)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
 TEST(TextWrite, NewlineBecomesCrLfOnlyInTextMode) {
   TempDir dir;
   {

@@ -172,8 +172,7 @@ bool CustomDropFile::open(const std::string& name, const std::string& bbs_dir, i
 void CustomDropFile::read_line(std::string_view word, DropInfo& info) {
   if (!file_.is_open()) return;
   std::string line;
-  if (!file_.read_line(line, kCustomLineWidth)) return;
-  if (line.empty() || line.back() != '\n') file_.skip_line();
+  if (!file_.read_cut_line(line, kCustomLineWidth)) return;
   apply_custom_line(word, trim(line), info);
 }
 

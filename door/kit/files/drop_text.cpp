@@ -17,8 +17,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 DropLines::DropLines(platform::File& file, size_t max_lines) {
   std::string line;
-  while (lines_.size() < max_lines && file.read_line(line, kDropLineWidth)) {
-    if (line.back() != '\n') file.skip_line();
+  while (lines_.size() < max_lines && file.read_cut_line(line, kDropLineWidth)) {
     lines_.emplace_back(trim(line));
   }
 }

@@ -28,8 +28,7 @@ platform::File open_config_file(const std::string& path) {
 
 void read_lines(platform::File& file, kitfiles::ConfigReading& reading) {
   std::string line, keyword, value;
-  while (file.read_line(line, kConfigLineWidth)) {
-    if (line.back() != '\n') file.skip_line();
+  while (file.read_cut_line(line, kConfigLineWidth)) {
     if (kitfiles::split_config_line(line, keyword, value))
       kitfiles::apply_config_keyword(keyword, value, reading);
   }
