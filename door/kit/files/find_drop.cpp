@@ -14,6 +14,30 @@ namespace kitfiles {
 
 namespace {
 
+// The drop-file kinds: the name a DropInfo reports, the reader, and whether
+// the file is a binary record (opened "rb") or text lines ("rt").
+struct KindRow {
+  DropKind kind;
+  const char* name;
+  bool (*read)(platform::File& file, DropInfo& info);
+  bool binary;
+};
+constexpr KindRow kKinds[] = {
+    {DropKind::exitinfo, "EXITINFO.BBS", read_exitinfo, true},
+    {DropKind::dorinfo, "DORINFO", read_dorinfo, false},
+    {DropKind::chain_txt, "CHAIN.TXT", read_chain_txt, false},
+    {DropKind::sfdoors, "SFDOORS.DAT", read_sfdoors, false},
+    {DropKind::door_sys, "DOOR.SYS", read_door_sys, false},
+    {DropKind::callinfo, "CALLINFO.BBS", read_callinfo, false},
+    {DropKind::door32_sys, "DOOR32.SYS", read_door32_sys, false},
+};
+
+const KindRow* row_of(DropKind kind) {
+  for (const KindRow& row : kKinds)
+    if (row.kind == kind) return &row;
+  return nullptr;
+}
+
 struct Candidate {
   std::string name;
   DropKind kind;
@@ -99,57 +123,16 @@ DropKind drop_kind_of(std::string_view path) {
 }
 
 const char* drop_kind_name(DropKind kind) {
-  switch (kind) {
-    case DropKind::exitinfo:
-      return "EXITINFO.BBS";
-    case DropKind::dorinfo:
-      return "DORINFO";
-    case DropKind::chain_txt:
-      return "CHAIN.TXT";
-    case DropKind::sfdoors:
-      return "SFDOORS.DAT";
-    case DropKind::door_sys:
-      return "DOOR.SYS";
-    case DropKind::callinfo:
-      return "CALLINFO.BBS";
-    case DropKind::door32_sys:
-      return "DOOR32.SYS";
-    case DropKind::none:
-      break;
-  }
-  return "";
+  const KindRow* row = row_of(kind);
+  return row ? row->name : "";
 }
 
 bool read_drop_file(const std::string& path, DropKind kind, DropInfo& info) {
-  platform::File file = platform::File::open(path, kind == DropKind::exitinfo ? "rb" : "rt");
+  const KindRow* row = row_of(kind);
+  if (!row) return false;
+  platform::File file = platform::File::open(path, row->binary ? "rb" : "rt");
   if (!file.is_open()) return false;
-  bool ok = false;
-  switch (kind) {
-    case DropKind::exitinfo:
-      ok = read_exitinfo(file, info);
-      break;
-    case DropKind::dorinfo:
-      ok = read_dorinfo(file, info);
-      break;
-    case DropKind::chain_txt:
-      ok = read_chain_txt(file, info);
-      break;
-    case DropKind::sfdoors:
-      ok = read_sfdoors(file, info);
-      break;
-    case DropKind::door_sys:
-      ok = read_door_sys(file, info);
-      break;
-    case DropKind::callinfo:
-      ok = read_callinfo(file, info);
-      break;
-    case DropKind::door32_sys:
-      ok = read_door32_sys(file, info);
-      break;
-    case DropKind::none:
-      break;
-  }
-  if (!ok) return false;
+  if (!row->read(file, info)) return false;
   info.found = true;
   info.path = platform::resolve_case(path);
   info.kind = drop_kind_name(kind);

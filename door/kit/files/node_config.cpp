@@ -12,118 +12,7 @@ constexpr size_t kKeywordWidth = 32;
 // would cut an ordinary Linux board's node directory and send the search
 // astray. The line's own limit of 256 characters still holds.
 
-// The keywords, in the kit's table order, and one of our own (Telnet) at the end.
-enum Keyword {
-  kNode,
-  kBBSDir,
-  kDoorDir,
-  kLogFileName,
-  kDisableLogging,
-  kSundayPagingHours,
-  kMondayPagingHours,
-  kTuesdayPagingHours,
-  kWednesdayPagingHours,
-  kThursdayPagingHours,
-  kFridayPagingHours,
-  kSaturdayPagingHours,
-  kMaximumDoorTime,
-  kSysopName,
-  kSystemName,
-  kSwappingDisable,
-  kSwappingDir,
-  kSwappingNoEMS,
-  kLockedBPS,
-  kSerialPort,
-  kCustomFileName,
-  kCustomFileLine,
-  kInactivityTimeout,
-  kPageDuration,
-  kChatUserColour,
-  kChatSysopColour,
-  kFileListTitleColour,
-  kFileListNameColour,
-  kFileListSizeColour,
-  kFileListDescriptionColour,
-  kFileListOfflineColour,
-  kPersonality,
-  kNoFossil,
-  kPortAddress,
-  kPortIRQ,
-  kReceiveBuffer,
-  kTransmitBuffer,
-  kPagePromptColour,
-  kLocalMode,
-  kPopupMenuTitleColour,
-  kPopupMenuBorderColour,
-  kPopupMenuTextColour,
-  kPopupMenuKeyColour,
-  kPopupMenuHighlightColour,
-  kPopupMenuHighKeyColour,
-  kNoFIFO,
-  kFIFOTriggerSize,
-  kDisableDTR,
-  kNoDTRDisable,
-  kTelnet,
-  kKeywordCount
-};
-constexpr std::string_view kKeywords[kKeywordCount] = {"Node",
-                                                       "BBSDir",
-                                                       "DoorDir",
-                                                       "LogFileName",
-                                                       "DisableLogging",
-                                                       "SundayPagingHours",
-                                                       "MondayPagingHours",
-                                                       "TuesdayPagingHours",
-                                                       "WednesdayPagingHours",
-                                                       "ThursdayPagingHours",
-                                                       "FridayPagingHours",
-                                                       "SaturdayPagingHours",
-                                                       "MaximumDoorTime",
-                                                       "SysopName",
-                                                       "SystemName",
-                                                       "SwappingDisable",
-                                                       "SwappingDir",
-                                                       "SwappingNoEMS",
-                                                       "LockedBPS",
-                                                       "SerialPort",
-                                                       "CustomFileName",
-                                                       "CustomFileLine",
-                                                       "InactivityTimeout",
-                                                       "PageDuration",
-                                                       "ChatUserColour",
-                                                       "ChatSysopColour",
-                                                       "FileListTitleColour",
-                                                       "FileListNameColour",
-                                                       "FileListSizeColour",
-                                                       "FileListDescriptionColour",
-                                                       "FileListOfflineColour",
-                                                       "Personality",
-                                                       "NoFossil",
-                                                       "PortAddress",
-                                                       "PortIRQ",
-                                                       "ReceiveBuffer",
-                                                       "TransmitBuffer",
-                                                       "PagePromptColour",
-                                                       "LocalMode",
-                                                       "PopupMenuTitleColour",
-                                                       "PopupMenuBorderColour",
-                                                       "PopupMenuTextColour",
-                                                       "PopupMenuKeyColour",
-                                                       "PopupMenuHighlightColour",
-                                                       "PopupMenuHighKeyColour",
-                                                       "NoFIFO",
-                                                       "FIFOTriggerSize",
-                                                       "DisableDTR",
-                                                       "NoDTRDisable",
-                                                       "Telnet"};
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-int keyword_index(std::string_view keyword) {
-  for (int i = 0; i < kKeywordCount; ++i)
-    if (equal_no_case(keyword, kKeywords[i])) return i;
-  return -1;
-}
 
 int16_t number(std::string_view value) { return static_cast<int16_t>(read_number(value)); }
 
@@ -173,6 +62,86 @@ void open_custom_file(std::string_view value, ConfigReading& r) {
   if (r.custom.open(name, c.bbs_dir, c.serial_port, c.custom)) c.custom_file_name = name;
 }
 
+void paging_hours_on(int weekday, std::string_view value, ConfigReading& r) {
+  if (weekday == r.weekday) set_paging_hours(value, r.config);
+}
+
+// The keywords, in the kit's table order, and one of our own (Telnet) at
+// the end; each with what it sets. A name matches without regard to case.
+struct KeywordRow {
+  std::string_view name;
+  void (*apply)(std::string_view value, ConfigReading& r);
+};
+using V = std::string_view;
+using R = ConfigReading;
+constexpr KeywordRow kKeywords[] = {
+    {"Node", [](V v, R& r) { r.config.node = number(v); }},
+    {"BBSDir", [](V v, R& r) { r.config.bbs_dir = std::string(v); }},
+    {"DoorDir", [](V v, R& r) { r.config.door_dir = door_dir_of(v); }},
+    {"LogFileName", [](V v, R& r) { r.config.log_file_name = std::string(v); }},
+    {"DisableLogging", [](V, R& r) { r.config.disable_logging = true; }},
+    {"SundayPagingHours", [](V v, R& r) { paging_hours_on(0, v, r); }},
+    {"MondayPagingHours", [](V v, R& r) { paging_hours_on(1, v, r); }},
+    {"TuesdayPagingHours", [](V v, R& r) { paging_hours_on(2, v, r); }},
+    {"WednesdayPagingHours", [](V v, R& r) { paging_hours_on(3, v, r); }},
+    {"ThursdayPagingHours", [](V v, R& r) { paging_hours_on(4, v, r); }},
+    {"FridayPagingHours", [](V v, R& r) { paging_hours_on(5, v, r); }},
+    {"SaturdayPagingHours", [](V v, R& r) { paging_hours_on(6, v, r); }},
+    {"MaximumDoorTime", [](V v, R& r) { r.config.maximum_door_time = number(v); }},
+    {"SysopName", [](V v, R& r) { r.config.sysop_name = cut(v, 39); }},
+    {"SystemName", [](V v, R& r) { r.config.system_name = cut(v, 39); }},
+    {"SwappingDisable", [](V, R& r) { r.config.swapping_disable = true; }},
+    {"SwappingDir", [](V v, R& r) { r.config.swapping_dir = std::string(v); }},
+    {"SwappingNoEMS", [](V, R& r) { r.config.swapping_no_ems = true; }},
+    {"LockedBPS",
+     [](V v, R& r) { r.config.locked_bps = static_cast<int32_t>(read_long_number(v)); }},
+    {"SerialPort", [](V v, R& r) { r.config.serial_port = number(v); }},
+    {"CustomFileName", [](V v, R& r) { open_custom_file(v, r); }},
+    {"CustomFileLine", [](V v, R& r) { r.custom.read_line(v, r.config.custom); }},
+    {"InactivityTimeout",
+     [](V v, R& r) {
+       int16_t seconds = number(v);  // signed 16 bits: 40000 is negative
+       r.config.inactivity_timeout = seconds > 0 ? seconds : 0;
+     }},
+    {"PageDuration", [](V v, R& r) { r.config.page_duration = number(v); }},
+    {"ChatUserColour", [](V v, R& r) { r.config.chat_user_colour = colour_or(v, 15); }},
+    {"ChatSysopColour", [](V v, R& r) { r.config.chat_sysop_colour = colour_or(v, 12); }},
+    {"FileListTitleColour", [](V v, R& r) { r.config.file_list_colours[0] = read_colour(v); }},
+    {"FileListNameColour", [](V v, R& r) { r.config.file_list_colours[1] = read_colour(v); }},
+    {"FileListSizeColour", [](V v, R& r) { r.config.file_list_colours[2] = read_colour(v); }},
+    {"FileListDescriptionColour",
+     [](V v, R& r) { r.config.file_list_colours[3] = read_colour(v); }},
+    {"FileListOfflineColour", [](V v, R& r) { r.config.file_list_colours[4] = read_colour(v); }},
+    {"Personality",
+     [](V v, R& r) {
+       r.config.personality = cut(v, 32);
+       r.config.personality_style = style_of(r.config.personality);
+     }},
+    {"NoFossil", [](V, R& r) { r.config.no_fossil = true; }},
+    {"PortAddress", [](V v, R& r) { r.config.port_address = read_hex_number(v); }},
+    {"PortIRQ",
+     [](V v, R& r) {
+       int16_t irq = number(v);
+       if (irq >= 1 && irq <= 14) r.config.port_irq = irq;
+     }},
+    {"ReceiveBuffer", [](V v, R& r) { r.config.receive_buffer = number(v) ? number(v) : 256; }},
+    {"TransmitBuffer", [](V v, R& r) { r.config.transmit_buffer = number(v) ? number(v) : 3072; }},
+    {"PagePromptColour", [](V v, R& r) { r.config.page_prompt_colour = read_colour(v); }},
+    {"LocalMode", [](V, R& r) { r.config.local_mode = true; }},
+    {"PopupMenuTitleColour", [](V v, R& r) { r.config.popup_menu_colours[0] = read_colour(v); }},
+    {"PopupMenuBorderColour", [](V v, R& r) { r.config.popup_menu_colours[1] = read_colour(v); }},
+    {"PopupMenuTextColour", [](V v, R& r) { r.config.popup_menu_colours[2] = read_colour(v); }},
+    {"PopupMenuKeyColour", [](V v, R& r) { r.config.popup_menu_colours[3] = read_colour(v); }},
+    {"PopupMenuHighlightColour",
+     [](V v, R& r) { r.config.popup_menu_colours[4] = read_colour(v); }},
+    {"PopupMenuHighKeyColour", [](V v, R& r) { r.config.popup_menu_colours[5] = read_colour(v); }},
+    {"NoFIFO", [](V, R& r) { r.config.no_fifo = true; }},
+    {"FIFOTriggerSize", [](V v, R& r) { r.config.fifo_trigger_size = fifo_trigger_of(number(v)); }},
+    {"DisableDTR", [](V v, R& r) { r.config.disable_dtr = cut(v, 39); }},
+    {"NoDTRDisable", [](V, R& r) { r.config.no_dtr_disable = true; }},
+    {"Telnet", [](V v, R& r) { r.config.telnet = read_yes_no(v); }},
+};
+
 }  // namespace
 
 bool split_config_line(std::string_view line, std::string& keyword, std::string& value) {
@@ -192,137 +161,13 @@ bool split_config_line(std::string_view line, std::string& keyword, std::string&
 }
 
 void apply_config_keyword(std::string_view keyword, std::string_view value, ConfigReading& r) {
-  NodeConfig& c = r.config;
-  const int index = keyword_index(keyword);
-  switch (index) {
-    case kNode:
-      c.node = number(value);
-      break;
-    case kBBSDir:
-      c.bbs_dir = std::string(value);
-      break;
-    case kDoorDir:
-      c.door_dir = door_dir_of(value);
-      break;
-    case kLogFileName:
-      c.log_file_name = std::string(value);
-      break;
-    case kDisableLogging:
-      c.disable_logging = true;
-      break;
-    case kSundayPagingHours:
-    case kMondayPagingHours:
-    case kTuesdayPagingHours:
-    case kWednesdayPagingHours:
-    case kThursdayPagingHours:
-    case kFridayPagingHours:
-    case kSaturdayPagingHours:
-      if (index - kSundayPagingHours == r.weekday) set_paging_hours(value, c);
-      break;
-    case kMaximumDoorTime:
-      c.maximum_door_time = number(value);
-      break;
-    case kSysopName:
-      c.sysop_name = cut(value, 39);
-      break;
-    case kSystemName:
-      c.system_name = cut(value, 39);
-      break;
-    case kSwappingDisable:
-      c.swapping_disable = true;
-      break;
-    case kSwappingDir:
-      c.swapping_dir = std::string(value);
-      break;
-    case kSwappingNoEMS:
-      c.swapping_no_ems = true;
-      break;
-    case kLockedBPS:
-      c.locked_bps = static_cast<int32_t>(read_long_number(value));
-      break;
-    case kSerialPort:
-      c.serial_port = number(value);
-      break;
-    case kCustomFileName:
-      open_custom_file(value, r);
-      break;
-    case kCustomFileLine:
-      r.custom.read_line(value, c.custom);
-      break;
-    case kInactivityTimeout: {
-      int16_t seconds = number(value);  // signed 16 bits: 40000 is negative
-      c.inactivity_timeout = seconds > 0 ? seconds : 0;
-      break;
+  for (const KeywordRow& row : kKeywords) {
+    if (equal_no_case(keyword, row.name)) {
+      row.apply(value, r);
+      return;
     }
-    case kPageDuration:
-      c.page_duration = number(value);
-      break;
-    case kChatUserColour:
-      c.chat_user_colour = colour_or(value, 15);
-      break;
-    case kChatSysopColour:
-      c.chat_sysop_colour = colour_or(value, 12);
-      break;
-    case kFileListTitleColour:
-    case kFileListNameColour:
-    case kFileListSizeColour:
-    case kFileListDescriptionColour:
-    case kFileListOfflineColour:
-      c.file_list_colours[index - kFileListTitleColour] = read_colour(value);
-      break;
-    case kPersonality:
-      c.personality = cut(value, 32);
-      c.personality_style = style_of(c.personality);
-      break;
-    case kNoFossil:
-      c.no_fossil = true;
-      break;
-    case kPortAddress:
-      c.port_address = read_hex_number(value);
-      break;
-    case kPortIRQ: {
-      int16_t irq = number(value);
-      if (irq >= 1 && irq <= 14) c.port_irq = irq;
-      break;
-    }
-    case kReceiveBuffer:
-      c.receive_buffer = number(value) ? number(value) : 256;
-      break;
-    case kTransmitBuffer:
-      c.transmit_buffer = number(value) ? number(value) : 3072;
-      break;
-    case kPagePromptColour:
-      c.page_prompt_colour = read_colour(value);
-      break;
-    case kLocalMode:
-      c.local_mode = true;
-      break;
-    case kPopupMenuTitleColour:
-    case kPopupMenuBorderColour:
-    case kPopupMenuTextColour:
-    case kPopupMenuKeyColour:
-    case kPopupMenuHighlightColour:
-    case kPopupMenuHighKeyColour:
-      c.popup_menu_colours[index - kPopupMenuTitleColour] = read_colour(value);
-      break;
-    case kNoFIFO:
-      c.no_fifo = true;
-      break;
-    case kFIFOTriggerSize:
-      c.fifo_trigger_size = fifo_trigger_of(number(value));
-      break;
-    case kDisableDTR:
-      c.disable_dtr = cut(value, 39);
-      break;
-    case kNoDTRDisable:
-      c.no_dtr_disable = true;
-      break;
-    case kTelnet:
-      c.telnet = read_yes_no(value);
-      break;
-    default:
-      break;  // not a keyword of the kit: ignored
   }
+  // not a keyword of the kit: ignored
 }
 
 }  // namespace kitfiles
