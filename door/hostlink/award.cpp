@@ -30,7 +30,7 @@ std::string bones_code() {
 void show_award(std::string message) {
   print_separator();
   door_display(LINE_BREAK);
-  door_set_colour(COLOUR_YELLOW, COLOUR_BLACK);
+  set_colour(COLOUR_YELLOW);
   door_repeat(' ', kMessageIndent);
   colour_print(message);
   door_display("\n\r\n\r");

@@ -8,14 +8,25 @@
 namespace {
 
 constexpr const char kColourCodes[] = "1234567890!@#$%";  // colours 1 to 15
-constexpr const char* kSeparator =
-    "---:---:---:---:---:---:---:---:---:---:---:---:---:---:---:---";
 
 bool is_trimmed(char c) { return c == '\r' || c == '\n' || c == ' '; }
 
+}  // namespace
+
 void set_colour(int colour) { door_set_colour(colour, COLOUR_BLACK); }
 
-}  // namespace
+void line_breaks(int count) {
+  for (int i = 0; i < count; ++i) door_display(LINE_BREAK);
+}
+
+void print_frame_edge(int indent, char left, int width, char right) {
+  door_repeat(' ', indent);
+  set_colour(COLOUR_LIGHT_BLUE);
+  door_put_char(left);
+  door_repeat(FRAME_HORIZONTAL, width);
+  door_put_char(right);
+  set_colour(COLOUR_BLACK);
+}
 
 int colour_code_attribute(char code) {
   if (code == '\0') return -1;
@@ -51,7 +62,7 @@ void colour_print(std::string& text) {
 
 void print_separator() {
   set_colour(COLOUR_LIGHT_RED);
-  door_display(kSeparator);
+  door_display(SEPARATOR_RULE);
   door_display(LINE_BREAK);
 }
 

@@ -19,6 +19,14 @@ enum : int {
 };
 
 constexpr const char* LINE_BREAK = "\n\r";
+// The light-red rule under the title and around the menus.
+constexpr const char* SEPARATOR_RULE =
+    "---:---:---:---:---:---:---:---:---:---:---:---:---:---:---:---";
+
+// The code page 437 double-line frame of the boxes.
+constexpr char FRAME_TOP_LEFT = '\xC9', FRAME_TOP_RIGHT = '\xBB';
+constexpr char FRAME_BOTTOM_LEFT = '\xC8', FRAME_BOTTOM_RIGHT = '\xBC';
+constexpr char FRAME_HORIZONTAL = '\xCD', FRAME_VERTICAL = '\xBA';
 
 // Backtick colour codes: "`1".."`9" pick colours 1-9, "`0" 10, "`!" 11,
 // "`@" 12, "`#" 13, "`$" 14, "`%" 15. The colour a code character selects,
@@ -32,6 +40,11 @@ char colour_code_char(int colour);
 void colour_print(std::string& text);
 void trim_right(std::string& text);  // removes trailing CR, LF and blanks
 void trim_right(char* text);
+void set_colour(int colour);  // `colour` on black
+void line_breaks(int count);  // `count` line breaks
+// A box's top or bottom edge: `indent` blanks, then in light blue `left`,
+// `width` horizontal lines and `right`; black on black after it.
+void print_frame_edge(int indent, char left, int width, char right);
 void print_separator();              // light red "---:" line, then a line break
 void print_hotkey(const char* key);  // "(" key ")", leaves light cyan set
 void pause_key();                    // "(PAW A KEY!)", waits for any key

@@ -30,13 +30,13 @@ constexpr size_t kShownName = 33;
 
 void prompt_indecision() {
   const int16_t k = random_pick(12);
-  door_set_colour(COLOUR_YELLOW, COLOUR_BLACK);
+  set_colour(COLOUR_YELLOW);
   door_display(kIndecision[k - 1]);
-  door_set_colour(COLOUR_LIGHT_RED, COLOUR_BLACK);
+  set_colour(COLOUR_LIGHT_RED);
   door_put_char(' ');
   std::string name = info_text(4).substr(0, kShownName);
   colour_print(name);  // the name keeps the colours the host game gave it
-  door_set_colour(COLOUR_YELLOW, COLOUR_BLACK);
+  set_colour(COLOUR_YELLOW);
   door_display(".");
 }
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kTopLeft = '\xC9', kHorizontal = '\xCD', kTopRight = '\xBB';
-constexpr char kVertical = '\xBA', kBottomLeft = '\xC8', kBottomRight = '\xBC';
 constexpr int kMargin = 19;
 constexpr int kInside = 40;
 constexpr const char* kHostGame = "Pawlands";
@@ -19,45 +17,32 @@ std::string control_text(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-void box_colour() { door_set_colour(COLOUR_LIGHT_BLUE, COLOUR_BLACK); }
-
 void end_row() {
-  door_set_colour(COLOUR_BLACK, COLOUR_BLACK);
+  set_colour(COLOUR_BLACK);
   door_display(LINE_BREAK);
 }
 
-void border(char left, char right) {
-  door_repeat(' ', kMargin);
-  box_colour();
-  door_put_char(left);
-  door_repeat(kHorizontal, kInside);
-  door_put_char(right);
-  door_set_colour(COLOUR_BLACK, COLOUR_BLACK);
-}
+void border(char left, char right) { print_frame_edge(kMargin, left, kInside, right); }
 
 // One box row: frame, then the text centred in `colour` (an empty text gives
 // 40 blanks inside the frame's colour).
 void box_row(const std::string& text, int colour) {
   door_repeat(' ', kMargin);
-  box_colour();
-  door_put_char(kVertical);
+  set_colour(COLOUR_LIGHT_BLUE);
+  door_put_char(FRAME_VERTICAL);
   if (text.empty()) {
     door_repeat(' ', kInside);
   } else {
     const std::string shown = text.substr(0, kInside);
     const int before = centre_padding(shown);
-    door_set_colour(colour, COLOUR_BLACK);
+    set_colour(colour);
     door_repeat(' ', before);
     door_display(shown.c_str());
     door_repeat(' ', kInside - before - static_cast<int>(shown.size()));
   }
-  box_colour();
-  door_put_char(kVertical);
+  set_colour(COLOUR_LIGHT_BLUE);
+  door_put_char(FRAME_VERTICAL);
   end_row();
-}
-
-void line_breaks(int count) {
-  for (int i = 0; i < count; ++i) door_display(LINE_BREAK);
 }
 
 }  // namespace
@@ -73,26 +58,26 @@ void title_screen() {
   const std::string notice =
       control_text(door_control.program_notice, sizeof door_control.program_notice);
   line_breaks(4);
-  border(kTopLeft, kTopRight);
+  border(FRAME_TOP_LEFT, FRAME_TOP_RIGHT);
   door_display(LINE_BREAK);
   box_row("", COLOUR_BLACK);
   box_row(title, COLOUR_LIGHT_GREEN);
   box_row(notice, COLOUR_LIGHT_GREEN);
   box_row("", COLOUR_BLACK);
   box_row(std::string("An IGM for ") + kHostGame, COLOUR_LIGHT_MAGENTA);
-  border(kBottomLeft, kBottomRight);
+  border(FRAME_BOTTOM_LEFT, FRAME_BOTTOM_RIGHT);
   line_breaks(2);
-  door_set_colour(COLOUR_LIGHT_CYAN, COLOUR_BLACK);
+  set_colour(COLOUR_LIGHT_CYAN);
   door_repeat(' ', 38);
   line_breaks(2);
   door_clear_keys();  // keys pressed while the screen was drawn do not end the pause
   pause_key();
-  door_set_colour(COLOUR_YELLOW, COLOUR_BLACK);
+  set_colour(COLOUR_YELLOW);
 }
 
 void closing_screen() {
   line_breaks(4);
-  door_set_colour(COLOUR_LIGHT_CYAN, COLOUR_BLACK);
+  set_colour(COLOUR_LIGHT_CYAN);
   door_repeat(' ', kMargin);
   door_display(control_text(door_control.program_name, sizeof door_control.program_name).c_str());
   line_breaks(1);
@@ -100,11 +85,11 @@ void closing_screen() {
   door_display(
       control_text(door_control.program_notice, sizeof door_control.program_notice).c_str());
   line_breaks(3);
-  door_set_colour(COLOUR_YELLOW, COLOUR_BLACK);
+  set_colour(COLOUR_YELLOW);
   door_repeat(' ', 15);
   door_display((std::string("An IGM for ") + kHostGame + ".").c_str());
   line_breaks(4);
-  door_set_colour(COLOUR_LIGHT_CYAN, COLOUR_BLACK);
+  set_colour(COLOUR_LIGHT_CYAN);
   door_repeat(' ', 23);
   door_display("Now returning to: ");
   door_set_colour(COLOUR_LIGHT_RED, 8);  // attribute 0x8C: blinking light red on black
@@ -112,6 +97,6 @@ void closing_screen() {
   line_breaks(2);
   line_breaks(4);
   door_sleep(2000);  // the line is not serviced meanwhile
-  door_set_colour(COLOUR_LIGHT_CYAN, COLOUR_BLACK);
+  set_colour(COLOUR_LIGHT_CYAN);
   door_clear_keys();
 }

@@ -9,17 +9,11 @@ namespace {
 
 constexpr int kMenuIndent = 16;
 
-void set_colour(int colour) { door_set_colour(colour, COLOUR_BLACK); }
-
-void line_ends(int count) {
-  for (int i = 0; i < count; ++i) door_display(LINE_BREAK);
-}
-
 void menu_entry(const char* key, const char* rest, int ends) {
   door_repeat(' ', kMenuIndent);
   print_hotkey(key);
   door_display(rest);
-  line_ends(ends);
+  line_breaks(ends);
 }
 
 void draw_entrance() {
@@ -38,7 +32,7 @@ void draw_entrance() {
   door_display("\n\rBones in PAW: ");
   set_colour(COLOUR_CYAN);
   print_number(visit.bones_in_paw);
-  line_ends(3);
+  line_breaks(3);
   menu_entry("G", "o inside now", 1);
   menu_entry("R", "eturn to Streets", 5);
   prompt_indecision();
@@ -55,14 +49,14 @@ void draw_bar_menu() {
   door_display("a shiny sign with a list of options. ");
   say_server(1);
   door_display(" begins speaking,\n\rreading the list of options to you. The sign reads: ");
-  line_ends(3);
+  line_breaks(3);
   set_colour(COLOUR_CYAN);
   door_repeat(' ', kMenuIndent);
   door_display("\"Here are your choices:\" \n\r");
   set_colour(COLOUR_LIGHT_RED);
   door_repeat(' ', kMenuIndent);
   door_display("---:---:---:---:---:----");
-  line_ends(5);
+  line_breaks(5);
   menu_entry("T", "alk to Grumbleby", 1);
   menu_entry("O", "rder your food", 1);
   menu_entry("Q", "uit", 5);

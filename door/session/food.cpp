@@ -29,11 +29,8 @@ constexpr Meal kMeals[5] = {
 };
 constexpr int16_t kExperienceMeal = 1;  // index of meal B
 
-constexpr const char* kRule = "---:---:---:---:---:---:---:---:---:---:---:---:---:---:---:---";
 constexpr int kNameAndPriceColumns = 44;
 constexpr int16_t kSpoiledDraw = 9;  // one draw of ten spoils the meal
-
-void set_colour(int colour) { door_set_colour(colour, COLOUR_BLACK); }
 
 void draw_menu() {
   print_header();
@@ -50,14 +47,14 @@ void draw_menu() {
   door_repeat(' ', 36);
   door_display("Bones\n\r");
   set_colour(COLOUR_LIGHT_RED);
-  door_display(kRule);
+  door_display(SEPARATOR_RULE);
   door_display(LINE_BREAK);
   for (const Meal& meal : kMeals) menu_row(meal.letter, meal.line, meal.factor);
   door_repeat(' ', 8);
   print_hotkey("Q");
   door_display("uit\n\r");
   set_colour(COLOUR_LIGHT_RED);
-  door_display(kRule);
+  door_display(SEPARATOR_RULE);
   door_display("\n\r\n\r");
   set_colour(COLOUR_LIGHT_CYAN);
   door_repeat(' ', 20);

@@ -6,36 +6,15 @@
 
 namespace {
 
-// Code page 437 double-line frame.
-constexpr char kTopLeft = static_cast<char>(201);
-constexpr char kHorizontal = static_cast<char>(205);
-constexpr char kTopRight = static_cast<char>(187);
-constexpr char kVertical = static_cast<char>(186);
-constexpr char kBottomLeft = static_cast<char>(200);
-constexpr char kBottomRight = static_cast<char>(188);
-
 constexpr int kIndent = 12;
 constexpr int kFrameWidth = 52;  // the text and a blank on each side
 
-void line_ends(int count) {
-  for (int i = 0; i < count; ++i) door_display(LINE_BREAK);
-}
-
-void set_colour(int colour) { door_set_colour(colour, COLOUR_BLACK); }
-
-void frame_edge(char left, char right) {
-  door_repeat(' ', kIndent);
-  set_colour(COLOUR_LIGHT_BLUE);
-  door_put_char(left);
-  door_repeat(kHorizontal, kFrameWidth);
-  door_put_char(right);
-  set_colour(COLOUR_BLACK);
-}
+void frame_edge(char left, char right) { print_frame_edge(kIndent, left, kFrameWidth, right); }
 
 void frame_text(const char* text) {
   door_repeat(' ', kIndent);
   set_colour(COLOUR_LIGHT_BLUE);
-  door_put_char(kVertical);
+  door_put_char(FRAME_VERTICAL);
   set_colour(COLOUR_BLACK);
   door_put_char(' ');
   set_colour(COLOUR_YELLOW);
@@ -43,7 +22,7 @@ void frame_text(const char* text) {
   set_colour(COLOUR_BLACK);
   door_put_char(' ');
   set_colour(COLOUR_LIGHT_BLUE);
-  door_put_char(kVertical);
+  door_put_char(FRAME_VERTICAL);
   set_colour(COLOUR_BLACK);
 }
 
@@ -64,12 +43,12 @@ const char* message_text(MessageKind kind) {
 }
 
 void show_message_box(MessageKind kind) {
-  line_ends(11);
-  frame_edge(kTopLeft, kTopRight);
+  line_breaks(11);
+  frame_edge(FRAME_TOP_LEFT, FRAME_TOP_RIGHT);
   door_display(LINE_BREAK);
   frame_text(message_text(kind));
   door_display(LINE_BREAK);
-  frame_edge(kBottomLeft, kBottomRight);
-  line_ends(10);
+  frame_edge(FRAME_BOTTOM_LEFT, FRAME_BOTTOM_RIGHT);
+  line_breaks(10);
   pause_key();
 }

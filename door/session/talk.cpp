@@ -20,7 +20,7 @@ constexpr const char* kLostVerb = "`# lost";
 
 void tell_story() {
   print_header();
-  door_set_colour(COLOUR_LIGHT_CYAN, COLOUR_BLACK);
+  set_colour(COLOUR_LIGHT_CYAN);
   // Kept letter for letter as callers know it: "bequeathes", "imparts upon
   // to you", "in you quest".
   door_display("You spend many hours conversing with Grumbleby. You learn many\n\r");
@@ -32,7 +32,7 @@ void tell_story() {
 }
 
 void worthy() {
-  door_set_colour(COLOUR_YELLOW, COLOUR_BLACK);
+  set_colour(COLOUR_YELLOW);
   door_display("\n\rYou are worthy!!!\n\r\n\r");
   if (info_int(22) >= kFleasForLoss) {
     flea_change(false);
@@ -43,7 +43,7 @@ void worthy() {
 }
 
 void unworthy() {
-  door_set_colour(COLOUR_LIGHT_RED, COLOUR_BLACK);
+  set_colour(COLOUR_LIGHT_RED);
   door_display("\n\rYou are NOT worthy!!!\n\r\n\r");
   flea_change(true);
 }
