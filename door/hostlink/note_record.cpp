@@ -8,6 +8,7 @@
 #include "door/hostlink/share.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
+#include "door/kit/fixed_field.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ void get_field(char (&field)[N], const unsigned char* in) {
 }
 
 }  // namespace
-
-void fill_note_field(char* field, size_t width, const std::string& text) {
-  std::memset(field, 0, width);
-  std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
-}
 
 std::array<unsigned char, NOTE_RECORD_SIZE> encode_note_record(const NoteRecord& record) {
   std::array<unsigned char, NOTE_RECORD_SIZE> bytes{};
@@ -72,11 +68,11 @@ void note_write(const std::string& heading, const std::string& text, const std::
   full_heading = (full_heading + NOTE_HEADING_SEPARATOR).substr(0, kHeadingBuffer - 1);
 
   NoteRecord record;
-  fill_note_field(record.text, sizeof record.text, text);
-  fill_note_field(record.change_code, sizeof record.change_code, change_code);
-  fill_note_field(record.bones_code, sizeof record.bones_code, bones_code);
-  fill_note_field(record.extra_code, sizeof record.extra_code, extra_code);
-  fill_note_field(record.heading, sizeof record.heading, full_heading);
+  copy_field(record.text, text, FieldFill::padded);
+  copy_field(record.change_code, change_code, FieldFill::padded);
+  copy_field(record.bones_code, bones_code, FieldFill::padded);
+  copy_field(record.extra_code, extra_code, FieldFill::padded);
+  copy_field(record.heading, full_heading, FieldFill::padded);
 
   platform::File file = share_open_update(path, "r+b");
   if (!file.is_open()) {

@@ -35,8 +35,8 @@ std::string note_field_text(const char (&field)[N]) {
   while (n < N && field[n] != '\0') ++n;
   return std::string(field, n);
 }
-// Copies `text` into a field of `width` bytes: cut at the width, NUL-padded.
-void fill_note_field(char* field, size_t width, const std::string& text);
+// The text fields are filled by copy_field(..., FieldFill::padded)
+// (door/kit/fixed_field.h).
 
 // The separator the host game shows under a note's heading.
 constexpr const char* NOTE_HEADING_SEPARATOR =

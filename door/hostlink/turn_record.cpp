@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/hostlink/share.h"
+#include "door/kit/fixed_field.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ TurnRecord decode_turn_record(const unsigned char* bytes) {
 
 TurnRecord make_turn_record(const char* name, int16_t day) {
   TurnRecord record;
-  std::strncpy(record.name, name, 36);
-  record.name[36] = '\0';
+  copy_field(record.name, 36, name, FieldFill::padded);  // byte 36 stays 0
   record.day = day;
   record.turns = 1;
   return record;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/kit/door.h"
+#include "door/kit/fixed_field.h"
 #include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/system.h"
@@ -23,22 +24,15 @@ DoorExitHook exit_hook = nullptr;
   door_exit(0, false);
 }
 
-// Copies `text`, cut to fit `size` bytes with its terminating NUL.
-void copy_text(char* field, size_t size, const char* text) {
-  size_t n = strnlen(text, size - 1);
-  memcpy(field, text, n);
-  field[n] = '\0';
-}
-
 void set_local_defaults() {
   DoorControl& c = door_control;
   c.local = true;
   c.user_ansi = true;
   c.user_avatar = false;
   c.user_rip = false;
-  if (c.user_name[0] == '\0') copy_text(c.user_name, sizeof c.user_name, c.sysop_name);
+  if (c.user_name[0] == '\0') copy_field(c.user_name, c.sysop_name);
   if (c.user_location[0] == '\0') {
-    copy_text(c.user_location, sizeof c.user_location, c.system_name);
+    copy_field(c.user_location, c.system_name);
   }
 }
 

@@ -3,18 +3,13 @@
 #include <cstring>
 
 #include "door/kit/door.h"
+#include "door/kit/fixed_field.h"
 #include "door/kit/system.h"
 
 namespace {
 
 NodeConfig node_config;
 bool node_config_read = false;
-
-void copy_field(char* field, size_t size, const std::string& value) {
-  size_t n = value.size() < size - 1 ? value.size() : size - 1;
-  memcpy(field, value.data(), n);
-  field[n] = '\0';
-}
 
 }  // namespace
 
@@ -50,8 +45,8 @@ bool kit_find_drop_file(DropInfo& info) {
 
 void kit_apply_drop_info(const DropInfo& info) {
   DoorControl& c = door_control;
-  copy_field(c.user_name, sizeof c.user_name, info.user_name);
-  copy_field(c.user_location, sizeof c.user_location, info.location);
+  copy_field(c.user_name, info.user_name);
+  copy_field(c.user_location, info.location);
   int32_t minutes = info.minutes_left < 0 ? 0 : info.minutes_left;
   if (minutes > 1440) minutes = 1440;
   int16_t cut = node_config_read ? node_config.maximum_door_time : 0;
@@ -63,8 +58,8 @@ void kit_apply_drop_info(const DropInfo& info) {
   if (info.screen_length > 0) c.user_screen_length = info.screen_length;
   c.user_security = info.security;
   if (c.node == 0 && info.node > 0) c.node = info.node;
-  if (!info.sysop_name.empty()) copy_field(c.sysop_name, sizeof c.sysop_name, info.sysop_name);
-  if (!info.system_name.empty()) copy_field(c.system_name, sizeof c.system_name, info.system_name);
+  if (!info.sysop_name.empty()) copy_field(c.sysop_name, info.sysop_name);
+  if (!info.system_name.empty()) copy_field(c.system_name, info.system_name);
   if (info.local) c.local = true;
 }
 
@@ -84,9 +79,9 @@ void kit_apply_held_back() {
   DoorControl& c = door_control;
   if (node_config.inactivity_timeout > 0) c.inactivity_timeout = node_config.inactivity_timeout;
   if (!node_config.sysop_name.empty()) {
-    copy_field(c.sysop_name, sizeof c.sysop_name, node_config.sysop_name);
+    copy_field(c.sysop_name, node_config.sysop_name);
   }
   if (!node_config.system_name.empty()) {
-    copy_field(c.system_name, sizeof c.system_name, node_config.system_name);
+    copy_field(c.system_name, node_config.system_name);
   }
 }

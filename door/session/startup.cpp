@@ -13,6 +13,7 @@
 #include "door/hostlink/share.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
+#include "door/kit/fixed_field.h"
 #include "door/kit/system.h"
 #include "door/session/command_line.h"
 #include "door/session/message_box.h"
@@ -31,16 +32,11 @@ std::string config_file_path;
 // The status line, when the kit offers no buffer of its own.
 char status_line[kBannerWidth + 1];
 
-template <size_t N>
-void copy_text(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
-}
-
 void set_up_local_kit(const std::string& line5) {
   door_control.force_local = true;
   door_control.disable_flags |= DIS_DROPFILE;
   door_control.config_reader = nullptr;
-  copy_text(door_control.user_name, line5);
+  copy_field(door_control.user_name, line5);
 }
 
 void set_up_remote_kit() {
@@ -124,7 +120,7 @@ int door_main(int argc, char** argv) {
   } else {
     set_up_remote_kit();
   }
-  copy_text(door_control.program_name, TAVR_TITLE);
-  copy_text(door_control.program_notice, TAVR_NOTICE);
+  copy_field(door_control.program_name, TAVR_TITLE);
+  copy_field(door_control.program_notice, TAVR_NOTICE);
   run_visit();
 }

@@ -20,6 +20,7 @@
 #include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
 #include "door/hostlink/turn_record.h"
+#include "door/kit/fixed_field.h"
 #include "tests/crash/crash_config.h"
 #include "tests/soak/host_game.h"
 
@@ -40,11 +41,11 @@ soak::Caller the_caller() {
 
 std::string note_records(int count) {
   NoteRecord r;
-  fill_note_field(r.change_code, sizeof r.change_code, "`G100");
-  fill_note_field(r.bones_code, sizeof r.bones_code, "`G0");
-  fill_note_field(r.extra_code, sizeof r.extra_code, "0");
-  fill_note_field(r.heading, sizeof r.heading, std::string("``") + NOTE_HEADING_SEPARATOR);
-  fill_note_field(r.text, sizeof r.text, "`9Rex`# found `@100`% bones!  `n");
+  copy_field(r.change_code, "`G100", FieldFill::padded);
+  copy_field(r.bones_code, "`G0", FieldFill::padded);
+  copy_field(r.extra_code, "0", FieldFill::padded);
+  copy_field(r.heading, std::string("``") + NOTE_HEADING_SEPARATOR, FieldFill::padded);
+  copy_field(r.text, "`9Rex`# found `@100`% bones!  `n", FieldFill::padded);
   const auto bytes = encode_note_record(r);
   std::string all;
   for (int n = 0; n < count; ++n) all.append(bytes.begin(), bytes.end());

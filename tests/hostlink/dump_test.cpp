@@ -7,6 +7,7 @@
 #include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
 #include "door/hostlink/turn_record.h"
+#include "door/kit/fixed_field.h"
 
 namespace {
 
@@ -52,11 +53,11 @@ TEST(DumpTest, LedgerRowsAndAPartialTail) {
 
 TEST(DumpTest, NoteFieldsDecoded) {
   NoteRecord note;
-  fill_note_field(note.change_code, 16, "`}-10");
-  fill_note_field(note.bones_code, 16, "`G-750");
-  fill_note_field(note.extra_code, 16, "0");
-  fill_note_field(note.heading, 165, "``");
-  fill_note_field(note.text, 500, "`9Rex`# lost `@10`% fleas!  `n");
+  copy_field(note.change_code, "`}-10", FieldFill::padded);
+  copy_field(note.bones_code, "`G-750", FieldFill::padded);
+  copy_field(note.extra_code, "0", FieldFill::padded);
+  copy_field(note.heading, "``", FieldFill::padded);
+  copy_field(note.text, "`9Rex`# lost `@10`% fleas!  `n", FieldFill::padded);
   const auto bytes = encode_note_record(note);
   const std::string file(bytes.begin(), bytes.end());
   EXPECT_EQ(dump_notes(file + "xy", true),
