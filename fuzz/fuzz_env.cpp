@@ -13,6 +13,7 @@
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/line.h"
+#include "tests/temp_dir.h"
 
 namespace fuzz {
 namespace {
@@ -35,13 +36,13 @@ std::filesystem::path scratch_parent() {
 
 std::string make_scratch() {
   for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(name);
-  std::string pattern = (scratch_parent() / "tavr-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
+  const std::filesystem::path dir = test_support::make_temp_dir("tavr-fuzz", scratch_parent());
+  if (dir.empty()) {
+    std::perror("scratch directory");
     std::abort();
   }
   std::atexit(remove_scratch);
-  return pattern + "/";
+  return dir.string() + "/";
 }
 
 FailHandler fail_handler = nullptr;

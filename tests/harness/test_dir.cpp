@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/harness/terminal.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,9 +16,8 @@ std::string bin_dir() { return TAVR_HARNESS_BIN_DIR "/"; }
 std::string program(const std::string& name) { return bin_dir() + name; }
 
 TestDir::TestDir() {
-  std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "tavr-test-XXXXXX").string();
-  if (mkdtemp(pattern.data())) path_ = pattern + "/";
+  const fs::path dir = test_support::make_temp_dir("tavr-test");
+  if (!dir.empty()) path_ = dir.string() + "/";
 }
 
 TestDir::~TestDir() {

@@ -8,17 +8,9 @@
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/line.h"
+#include "tests/temp_dir.h"
 
 namespace {
-
-std::filesystem::path make_temp_dir() {
-  std::random_device random;
-  for (;;) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("tavr-hostlink-" + std::to_string(random()) + std::to_string(random()));
-    if (std::filesystem::create_directory(candidate)) return candidate;
-  }
-}
 
 int pc_colour_of_ansi(int ansi) {
   constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -62,7 +54,7 @@ std::string attr(int attribute) {
 std::string sample_info() { return "12\r\n3\r\n0\r\n`4Rex\r\nrex\r\n1\r\n12000\r\n"; }
 
 void HostlinkTest::SetUp() {
-  dir = make_temp_dir();
+  dir = test_support::make_temp_dir("tavr-hostlink");
   platform::set_clock(&clock);
   door_reset_for_tests();
   door_use_line(&line);

@@ -9,6 +9,7 @@
 
 #include "door/hostlink/share.h"
 #include "door/hostlink/turn_record.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -30,16 +31,13 @@ DumpRun run_tavrdump(const std::string& args, const std::string& env = "") {
 }
 
 TEST(TavrdumpTest, CommandLineAndExitCodes) {
-  const auto dir =
-      std::filesystem::temp_directory_path() /
-      ("tavrdump-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-       std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::TempDir scratch("tavrdump-test");
+  const std::filesystem::path dir = scratch.path();
   const auto ledger = encode_turn_record(make_turn_record("Rex", 9));
   std::ofstream(dir / "tavr.dat", std::ios::binary)
       .write(reinterpret_cast<const char*>(ledger.data()), ledger.size());
   std::ofstream(dir / "news.txt", std::ios::binary) << "`@Hot`! news\r\n";
-  const std::string d = dir.string() + "/";
+  const std::string d = scratch.path();
 
   struct Case {
     std::string args;
@@ -59,13 +57,11 @@ TEST(TavrdumpTest, CommandLineAndExitCodes) {
     EXPECT_EQ(run.code, c.code) << c.args;
     EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.args << "\n" << run.out;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TavrdumpTest, NamesInTheSysopsLocale) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("tavrdump-locale-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::TempDir scratch("tavrdump-locale");
+  const std::filesystem::path dir = scratch.path();
   const auto ledger = encode_turn_record(make_turn_record("B\x81ster \xB0\x1b[2J", 9));
   std::ofstream(dir / "TAVR.DAT", std::ios::binary)
       .write(reinterpret_cast<const char*>(ledger.data()), ledger.size());
@@ -74,7 +70,6 @@ TEST(TavrdumpTest, NamesInTheSysopsLocale) {
   EXPECT_NE(utf8.out.find("\"B\u00FCster \u2591\\x1B[2J\""), std::string::npos) << utf8.out;
   const DumpRun c = run_tavrdump(file, "LC_ALL=C ");
   EXPECT_NE(c.out.find("\"B\\x81ster \\xB0\\x1B[2J\""), std::string::npos) << c.out;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -8,24 +8,20 @@
 
 #include "door/kit/door.h"
 #include "door/kit/fake_line.h"
-#include "platform/clock.h"
+#include "platform/fake_clock.h"
 
 // door_exit's hook throws this, so a test sees the exit code.
 struct KitExit {
   int code;
 };
 
-class FakeClock : public platform::Clock {
- public:
-  int64_t wall_seconds() override { return 1'800'000'000 + now / 1000; }
-  int64_t monotonic_ms() override { return now; }
-  void sleep_ms(int ms) override { now += ms; }
-  int64_t now = 1'000'000;
-};
+using platform::FakeClock;
 
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    clock.wall_follows = true;  // the wall clock moves with the monotonic one
+    clock.now_ms = 1'000'000;
     platform::set_clock(&clock);
     restart();
   }

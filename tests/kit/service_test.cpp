@@ -28,22 +28,22 @@ TEST_F(KitService, TimeUsedUpTellsTheCallerAndEnds) {
   start();
   door_control.user_time_left = 2;
   door_control.inactivity_timeout = 0;
-  clock.now += 60'000;
+  clock.now_ms += 60'000;
   door_service();
   EXPECT_EQ(door_control.user_time_left, 1);
-  line.on_idle = [this](int ms) { clock.now += ms; };
+  line.on_idle = [this](int ms) { clock.now_ms += ms; };
   EXPECT_EQ(exit_code_of([] { door_get_key(true); }), DOOR_EXIT_TIME_UP);
   EXPECT_EQ(line.sent, "\x1b[0;37;40m\n\rYour time is up.\n\r\x1b[0m");
-  EXPECT_EQ(clock.now, 1'000'000 + 120'000);
+  EXPECT_EQ(clock.now_ms, 1'000'000 + 120'000);
 }
 
 TEST_F(KitService, InactivityWarnsThenEnds) {
   start();
   door_control.inactivity_timeout = 200;
-  line.on_idle = [this](int ms) { clock.now += ms; };
-  int64_t started = clock.now;
+  line.on_idle = [this](int ms) { clock.now_ms += ms; };
+  int64_t started = clock.now_ms;
   EXPECT_EQ(exit_code_of([] { door_get_key(true); }), DOOR_EXIT_INACTIVITY);
-  EXPECT_EQ(clock.now - started, 200'000);
+  EXPECT_EQ(clock.now_ms - started, 200'000);
   EXPECT_NE(line.sent.find("Are you still there?"), std::string::npos);
   EXPECT_NE(line.sent.find("the door closes.\n\r"), std::string::npos);
 }
@@ -51,13 +51,13 @@ TEST_F(KitService, InactivityWarnsThenEnds) {
 TEST_F(KitService, AKeyPutsOffTheInactivityLimit) {
   start();
   door_control.inactivity_timeout = 10;
-  clock.now += 9'000;
+  clock.now_ms += 9'000;
   line.input = "k";
   EXPECT_EQ(door_get_key(true), 'k');
-  clock.now += 9'000;
+  clock.now_ms += 9'000;
   door_service();  // 9 s since the key: still on
   EXPECT_EQ(exit_code_of([this] {
-              clock.now += 1'000;
+              clock.now_ms += 1'000;
               door_service();
             }),
             DOOR_EXIT_INACTIVITY);
@@ -103,7 +103,7 @@ TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
   auto after = [](int16_t* limit, int16_t value, int ms) {
     return [=](FakeClock& fake) {
       *limit = value;
-      fake.now += ms;
+      fake.now_ms += ms;
       door_service();
     };
   };

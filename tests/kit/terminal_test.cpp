@@ -12,6 +12,7 @@
 
 #include "tests/kit/kit_fixture.h"
 #include "tests/kit/vterm_line.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ class KitRemote : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     old_directory = fs::current_path();
-    std::random_device random;
-    dir = fs::temp_directory_path() / ("tavr-kit-" + std::to_string(random()));
+    dir = test_support::make_temp_dir("tavr-kit");
     fs::create_directories(dir / "door");
     fs::current_path(dir);  // an empty current directory: no drop file there
     for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(name);

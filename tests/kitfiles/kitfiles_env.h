@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "tests/temp_dir.h"
 
 namespace kitfiles_test {
 
@@ -55,9 +56,8 @@ inline std::time_t local_seconds(int year, int month, int day, int hour, int min
 class KitFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kitfiles-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_dir("kitfiles");
+    ASSERT_FALSE(dir_.empty());
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
     for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(name);

@@ -13,13 +13,14 @@
 
 #include "platform/file.h"
 #include "tests/harness/other_user.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
 using platform::Access;
 using platform::File;
 using platform::OpenStatus;
+using test_support::TempDir;
 
 using harness::as_nobody;
 using harness::kNobody;

@@ -11,13 +11,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
 using platform::Access;
 using platform::File;
 using platform::OpenStatus;
+using test_support::TempDir;
 
 std::vector<std::string> read_lines(const std::string& path, const char* mode, size_t width) {
   File f = File::open(path, mode);

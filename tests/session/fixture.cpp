@@ -8,17 +8,10 @@
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/line.h"
+#include "tests/temp_dir.h"
 
 void SessionTest::SetUp() {
-  std::random_device random;
-  for (;;) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("tavr-session-" + std::to_string(random()) + std::to_string(random()));
-    if (std::filesystem::create_directory(candidate)) {
-      dir = candidate.string() + "/";
-      break;
-    }
-  }
+  dir = test_support::make_temp_dir("tavr-session").string() + "/";
   platform::set_clock(&clock);
   door_reset_for_tests();
   door_use_line(&line);
