@@ -5,11 +5,12 @@
 
 #include "cfgutil/settings.h"
 #include "platform/console/console.h"
+#include "tavr/version.h"
 
 namespace cfgutil {
 
 inline constexpr const char* kTitle = "Grumbleby's Bar & Grill";
-inline constexpr const char* kVersion = "2.00";
+inline constexpr const char* kVersion = TAVR_VERSION;
 inline constexpr const char* kDoorName = "TAVR.EXE";
 inline constexpr const char* kHostProgramName = "PWL.EXE";
 

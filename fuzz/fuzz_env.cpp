@@ -13,6 +13,7 @@
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/line.h"
+#include "door/session/startup.h"
 #include "tests/temp_dir.h"
 
 namespace fuzz {
@@ -112,7 +113,7 @@ void start_kit(FakeLine& line, uint8_t terminal) {
   door_control.force_local = true;
   door_control.disable_flags |= DIS_DROPFILE;
   std::strcpy(door_control.user_name, "Rex");
-  std::strcpy(door_control.program_name, "Grumbleby's BAR & GRILL v.2.00");
+  std::strcpy(door_control.program_name, TAVR_TITLE);
   door_init();
   door_control.user_ansi = (terminal & 3) == 1;
   door_control.user_avatar = (terminal & 3) == 2;
