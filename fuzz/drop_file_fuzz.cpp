@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.bbs_dir = board_dir();
   const int16_t node = (data[0] & 0x40) ? 2 : 1;
   DropInfo info;
-  const bool found = find_drop_file(config, node, info);
+  const bool found = kitfiles::find_drop_file(config, node, info);
   if (found) check(info);
   // The directory holds this one file; the search looks for it unless it is
   // another node's DORINFOn.DEF.
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // BBSDir naming the file itself takes it, whatever its name's node.
   config.bbs_dir = path;
   DropInfo direct;
-  const bool found_direct = find_drop_file(config, node, direct);
+  const bool found_direct = kitfiles::find_drop_file(config, node, direct);
   if (found_direct) check(direct);
   FUZZ_FAIL_IF(found_direct != usable);
   for (kitfiles::DropKind each_kind : kKinds) {

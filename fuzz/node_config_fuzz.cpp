@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::write_file("PWL1.CFG", text);
 
   NodeConfig config;
-  FUZZ_FAIL_IF(!read_node_config(path, true, config));  // the file is there
-  effective_node(config);
+  FUZZ_FAIL_IF(!kitfiles::read_node_config(path, true, config));  // the file is there
+  kitfiles::effective_node(config);
   FUZZ_FAIL_IF(config.personality.size() > 32);
   if (config.custom.found) {
     const DropInfo& custom = config.custom;

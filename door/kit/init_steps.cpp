@@ -23,9 +23,9 @@ void kit_forget_node_config() {
 bool door_config_reader(DoorControl& control, const char* path) {
   node_config = NodeConfig{};
   bool named = path != nullptr && path[0] != '\0';
-  if (!read_node_config(named ? path : "", named, node_config)) return false;
+  if (!kitfiles::read_node_config(named ? path : "", named, node_config)) return false;
   node_config_read = true;
-  control.node = effective_node(node_config);
+  control.node = kitfiles::effective_node(node_config);
   if (node_config.local_mode) control.force_local = true;
   return true;
 }
@@ -40,7 +40,7 @@ bool kit_find_drop_file(DropInfo& info) {
     info = node_config.custom;
     return true;
   }
-  return find_drop_file(node_config, door_control.node, info) && info.found;
+  return kitfiles::find_drop_file(node_config, door_control.node, info) && info.found;
 }
 
 void kit_apply_drop_info(const DropInfo& info) {

@@ -18,6 +18,10 @@
 
 namespace kitfiles_test {
 
+using kitfiles::effective_node;
+using kitfiles::find_drop_file;
+using kitfiles::read_node_config;
+
 namespace fs = std::filesystem;
 
 // A clock whose local time is a fixed day of the week.

@@ -71,6 +71,8 @@ struct NodeConfig {
   DropInfo custom;
 };
 
+namespace kitfiles {
+
 // The node the kit runs as: $TASK when set, else the Node keyword, else 1.
 int16_t effective_node(const NodeConfig& config);
 
@@ -105,3 +107,5 @@ bool read_node_config(const std::string& path, bool program_set_name, NodeConfig
 // DOOR32.SYS: local is set for comm type 0 as the format says, but on Linux
 // WWIV and Synchronet (doors on standard I/O) write 0 for remote callers too.
 bool find_drop_file(const NodeConfig& config, int16_t node, DropInfo& info);
+
+}  // namespace kitfiles

@@ -139,10 +139,7 @@ bool read_drop_file(const std::string& path, DropKind kind, DropInfo& info) {
   return true;
 }
 
-}  // namespace kitfiles
-
 bool find_drop_file(const NodeConfig& config, int16_t node, DropInfo& info) {
-  using namespace kitfiles;
   std::string path;
   DropKind kind = drop_kind_of(config.bbs_dir);
   bool picked = false;
@@ -165,3 +162,5 @@ bool find_drop_file(const NodeConfig& config, int16_t node, DropInfo& info) {
   }
   return true;
 }
+
+}  // namespace kitfiles

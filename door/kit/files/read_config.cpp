@@ -42,6 +42,8 @@ int16_t task_node() {
 
 }  // namespace
 
+namespace kitfiles {
+
 int16_t effective_node(const NodeConfig& config) {
   if (config.task_node > 0) return config.task_node;
   return config.node > 0 ? config.node : 1;
@@ -51,8 +53,10 @@ bool read_node_config(const std::string& path, bool program_set_name, NodeConfig
   config.task_node = task_node();
   platform::File file = open_config_file(path.empty() ? "door.cfg" : path);
   if (!file.is_open()) return !program_set_name;
-  kitfiles::ConfigReading reading{config, platform::clock().local_time().tm_wday, {}};
+  ConfigReading reading{config, platform::clock().local_time().tm_wday, {}};
   read_lines(file, reading);
   reading.custom.finish(config.custom);
   return true;
 }
+
+}  // namespace kitfiles
