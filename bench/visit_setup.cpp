@@ -85,7 +85,7 @@ Figures run_visit(const std::string& exe, const Visit& visit) {
   auto start = std::chrono::steady_clock::now();
   // Locked before the door starts, as another node would hold it, so the
   // door's first look already finds it held.
-  platform::OpenStatus status;
+  platform::Status status;
   platform::File held;
   if (visit.hold_ledger_ms > 0) {
     held = platform::File::open_locked(dir.file("TAVR.DAT"), platform::Access::existing, false,

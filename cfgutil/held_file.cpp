@@ -11,14 +11,14 @@ namespace {
 platform::File open_waiting(const std::string& target, platform::Access access) {
   const int64_t start = platform::clock().monotonic_ms();
   for (int renamed = 0; renamed < 100;) {
-    platform::OpenStatus status = platform::OpenStatus::failed;
+    platform::Status status;
     platform::File file = platform::File::open_locked(target, access, false, &status);
-    if (status == platform::OpenStatus::ok) {
+    if (status.ok()) {
       if (file.still_named(target)) return file;
       ++renamed;
       continue;
     }
-    if (status != platform::OpenStatus::held) return platform::File();
+    if (!status.held()) return platform::File();
     if (platform::clock().monotonic_ms() - start >= kHoldWaitMs) return platform::File();
     platform::clock().sleep_ms(kHoldRetryMs);
   }
@@ -63,18 +63,18 @@ bool save_in_place(HeldFile& held, std::string_view data) {
 }
 
 bool save_replacing(HeldFile& held, std::string_view data, const char* temp_name,
-                    platform::ReplaceError* error) {
+                    platform::Status* status) {
   if (held.state == HeldFile::State::missing) {
     const size_t cut = held.target.rfind('/');
     const std::string dir = cut == std::string::npos ? "" : held.target.substr(0, cut + 1);
-    return platform::replace_file_atomically(held.target, data, dir + temp_name, error);
+    return platform::replace_file_atomically(held.target, data, dir + temp_name, status);
   }
   if (held.state != HeldFile::State::held) {
-    if (error) *error = platform::ReplaceError::in_place;
+    if (status) *status = platform::Status::failed(platform::Step::in_place, held.target, 0);
     return false;
   }
   return platform::replace_locked_file(held.file, held.target, held.content, data, temp_name,
-                                       error);
+                                       status);
 }
 
 }  // namespace cfgutil

@@ -49,8 +49,9 @@ bool save_in_place(HeldFile& held, std::string_view data);
 
 // Replaces the held file by `data` through `temp_name` beside its target
 // (see platform::replace_locked_file), or creates a missing file through
-// the temporary. The temporary is never left behind.
+// the temporary. The temporary is never left behind. *status (may be null)
+// tells which step failed and why.
 bool save_replacing(HeldFile& held, std::string_view data, const char* temp_name,
-                    platform::ReplaceError* error = nullptr);
+                    platform::Status* status = nullptr);
 
 }  // namespace cfgutil

@@ -153,14 +153,14 @@ RemoveResult remove_entry(const std::string& host_directory) {
   if (menu.state == HeldFile::State::missing) return RemoveResult::no_menu_file;
   if (menu.state == HeldFile::State::unreadable) return RemoveResult::unreadable;
   if (!contains_entry(menu.content)) return RemoveResult::not_installed;
-  platform::ReplaceError error = platform::ReplaceError::none;
-  if (save_replacing(menu, without_entry(menu.content), kMenuTempName, &error)) {
+  platform::Status status;
+  if (save_replacing(menu, without_entry(menu.content), kMenuTempName, &status)) {
     return RemoveResult::removed;
   }
-  switch (error) {
-    case platform::ReplaceError::rename:
+  switch (status.step()) {
+    case platform::Step::rename:
       return RemoveResult::rename_failed;
-    case platform::ReplaceError::in_place:
+    case platform::Step::in_place:
       return RemoveResult::in_place_failed;
     default:
       return RemoveResult::temp_failed;

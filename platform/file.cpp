@@ -52,8 +52,9 @@ int lock_whole_file(int fd, short type) {
 
 // Only a conflicting lock is worth another try; EIO (a lock lost on NFS)
 // and everything else end the attempt.
-OpenStatus lock_status(int err) {
-  return (err == EAGAIN || err == EACCES) ? OpenStatus::held : OpenStatus::failed;
+Status lock_status(const std::string& path, int err) {
+  return (err == EAGAIN || err == EACCES) ? Status::held(path, err)
+                                          : Status::failed(Step::lock, path, err);
 }
 
 struct Mode {
@@ -163,26 +164,35 @@ int open_regular(const std::string& name, int flags) {
 
 }  // namespace
 
-File File::open(const std::string& path, const char* mode) {
+File File::open(const std::string& path, const char* mode, Status* status) {
+  Status ignored;
+  if (!status) status = &ignored;
   Mode m = parse_mode(mode);
-  if (!m.valid) return File();
+  if (!m.valid) {
+    *status = Status::failed(Step::open, path, EINVAL);
+    return File();
+  }
   // DOS names are blind to case: an existing file of another case is the
   // same file, for writing as well as for reading. A new file gets the
   // name as given.
   std::string name = resolve_case(path);
   int fd = open_regular(name, m.flags);
-  if (fd < 0) return File();
+  if (fd < 0) {
+    *status = Status::failed(Step::open, path, errno);
+    return File();
+  }
   if (m.truncate && ftruncate(fd, 0) != 0) {
+    *status = Status::failed(Step::truncate, path, errno);
     ::close(fd);
     return File();
   }
+  *status = Status();
   return File(fd, m.text, m.append);
 }
 
-File File::open_locked(const std::string& path, Access access, bool text, OpenStatus* status) {
-  OpenStatus ignored;
+File File::open_locked(const std::string& path, Access access, bool text, Status* status) {
+  Status ignored;
   if (!status) status = &ignored;
-  *status = OpenStatus::failed;
   std::string name = resolve_case(path);
   const bool reading = access == Access::read;
   int flags = O_RDWR;
@@ -198,18 +208,22 @@ File File::open_locked(const std::string& path, Access access, bool text, OpenSt
     fd = open_regular(name, O_RDONLY);
     lock = F_RDLCK;
   }
-  if (fd < 0) return File();  // an error of the open itself is never retried
+  if (fd < 0) {  // an error of the open itself is never retried
+    *status = Status::failed(Step::open, path, errno);
+    return File();
+  }
   if (int err = lock_whole_file(fd, lock); err != 0) {
     ::close(fd);
-    *status = lock_status(err);
+    *status = lock_status(path, err);
     return File();
   }
   // Emptied only now that it is ours: another node may be writing it.
   if (access == Access::create && ftruncate(fd, 0) != 0) {
+    *status = Status::failed(Step::truncate, path, errno);
     ::close(fd);
     return File();
   }
-  *status = OpenStatus::ok;
+  *status = Status();
   return File(fd, text, access == Access::append);
 }
 
@@ -447,16 +461,24 @@ void sync_directory_of(const std::string& path) {
 // writes `data`, syncs and renames it over `target`. The temporary is
 // closed, and removed on failure.
 bool finish_replace(int fd, const std::string& temp, const std::string& target,
-                    std::string_view data, ReplaceError* error, bool copy_mode = true) {
+                    std::string_view data, Status* status, bool copy_mode = true) {
   struct stat old;
   bool ok = true;
   if (copy_mode && ::stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
   ok = ok && write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ReplaceError failed = ok ? ReplaceError::none : ReplaceError::temporary;
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) failed = ReplaceError::rename;
-  if (error) *error = failed;
-  if (failed != ReplaceError::none) {
+  int err = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  Status result;
+  if (!ok) {
+    result = Status::failed(Step::temporary, temp, err);
+  } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+    result = Status::failed(Step::rename, target, errno);
+  }
+  if (status) *status = result;
+  if (!result.ok()) {
     ::unlink(temp.c_str());
     return false;
   }
@@ -491,7 +513,7 @@ bool take_over_identity(int fd, const struct stat& old) {
 // The temporary's way of replace_locked_file(). Returns false with
 // *in_place true when the file is to be rewritten in place instead.
 bool replace_through_temporary(File& file, const std::string& target, std::string_view data,
-                               const std::string& temp_name, ReplaceError* error, bool* in_place) {
+                               const std::string& temp_name, Status* status, bool* in_place) {
   *in_place = true;
   struct stat old;
   if (fstat(file.fd(), &old) != 0 || old.st_nlink != 1) return false;
@@ -503,7 +525,7 @@ bool replace_through_temporary(File& file, const std::string& target, std::strin
     // other failure (a directory in the temporary's way, a full disk) is
     // reported.
     *in_place = errno == EACCES || errno == EPERM;
-    if (!*in_place && error) *error = ReplaceError::temporary;
+    if (!*in_place && status) *status = Status::failed(Step::temporary, temp, errno);
     return false;
   }
   if (!take_over_identity(fd, old)) {
@@ -512,19 +534,20 @@ bool replace_through_temporary(File& file, const std::string& target, std::strin
     return false;
   }
   *in_place = false;
-  return finish_replace(fd, temp, target, data, error, false);
+  return finish_replace(fd, temp, target, data, status, false);
 }
 
 }  // namespace
 
 bool replace_locked_file(File& file, const std::string& target, std::string_view old_content,
-                         std::string_view data, const std::string& temp_name, ReplaceError* error) {
-  if (error) *error = ReplaceError::none;
+                         std::string_view data, const std::string& temp_name, Status* status) {
+  if (status) *status = Status();
   bool in_place = false;
-  if (replace_through_temporary(file, target, data, temp_name, error, &in_place)) return true;
+  if (replace_through_temporary(file, target, data, temp_name, status, &in_place)) return true;
   if (!in_place) return false;
+  errno = 0;
   if (file.rewrite(old_content, data)) return true;
-  if (error) *error = ReplaceError::in_place;
+  if (status) *status = Status::failed(Step::in_place, target, errno);
   return false;
 }
 
@@ -533,9 +556,9 @@ bool remove_leftover_temporary(const std::string& path, const std::string& temp_
   if (!resolve_links(path, &target)) return false;
   const std::string temp = directory_of(target) + temp_name;
   if (temp == target) return false;
-  OpenStatus status = OpenStatus::failed;
+  Status status;
   File held = File::open_locked(target, Access::read, false, &status);
-  if (status == OpenStatus::held) return false;  // a save may be writing it now
+  if (status.held()) return false;  // a save may be writing it now
   struct stat st;
   if (::lstat(temp.c_str(), &st) != 0) return true;
   return ::unlink(temp.c_str()) == 0;
@@ -550,15 +573,18 @@ bool replace_file_atomically(const std::string& path, std::string_view data) {
 }
 
 bool replace_file_atomically(const std::string& path, std::string_view data,
-                             const std::string& temp_path, ReplaceError* error) {
+                             const std::string& temp_path, Status* status) {
   std::string target = resolve_case(path);
   // Removing a leftover at `temp_path` must never remove the file itself.
-  int fd = temp_path == target || temp_path == path ? -1 : create_named_temporary(temp_path);
+  const bool same_name = temp_path == target || temp_path == path;
+  int fd = same_name ? -1 : create_named_temporary(temp_path);
   if (fd < 0) {
-    if (error) *error = ReplaceError::temporary;
+    if (status) *status = Status::failed(Step::temporary, temp_path, same_name ? 0 : errno);
     return false;
   }
-  return finish_replace(fd, temp_path, target, data, error);
+  return finish_replace(fd, temp_path, target, data, status);
 }
+
+std::string os_error_text(int os_error) { return std::strerror(os_error); }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace platform {
 
 // What a deny-all open does with the file besides locking it.
@@ -19,13 +21,6 @@ enum class Access {
   update,    // read/write; created when missing; never emptied
   append,    // read/write; created when missing; every write goes to the end
   create,    // read/write; created when missing; emptied (after the lock is held)
-};
-
-// Outcome of one attempt at a locked open.
-enum class OpenStatus {
-  ok,      // opened and locked
-  held,    // another process holds a conflicting lock: worth trying again
-  failed,  // any other error (missing file, no permission, EIO): give up
 };
 
 // An open file with an optional whole-file lock. Move-only; closing (or the
@@ -55,19 +50,21 @@ class File {
   // When the exact name is absent, an existing name that matches without
   // regard to case is used (for writing as well, as DOS would find it); a
   // new file gets the name as given, mode 0666 less the umask.
-  // Returns a closed File (is_open() false) on failure or an unknown mode.
-  static File open(const std::string& path, const char* mode);
+  // Returns a closed File (is_open() false) on failure or an unknown mode;
+  // *status (may be null) tells why.
+  static File open(const std::string& path, const char* mode, Status* status = nullptr);
 
   // One attempt at an exclusive open: open(2), then an exclusive lock on the
   // whole file (open-file-description lock, POSIX lock as a fallback), then
   // ftruncate for Access::create. Access::read opens a file that may only
   // be read read-only under a shared lock instead; every other access needs
   // write permission and fails without it. `text` selects text mode for the
-  // stream's reads and writes. *status (may be null) tells why it failed:
-  // `held` only when the lock call met another's lock (EAGAIN/EACCES),
-  // `failed` for every error of the open itself, EIO and the rest. The case
-  // lookup of open() applies; a created file has mode 0666 less the umask.
-  static File open_locked(const std::string& path, Access access, bool text, OpenStatus* status);
+  // stream's reads and writes. *status (may be null): ok when opened and
+  // locked; held only when the lock call met another's lock (EAGAIN/EACCES),
+  // worth trying again; failed for every error of the open itself, EIO and
+  // the rest, with the step and the system's error. The case lookup of
+  // open() applies; a created file has mode 0666 less the umask.
+  static File open_locked(const std::string& path, Access access, bool text, Status* status);
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -175,14 +172,6 @@ bool remove_leftover_temporary(const std::string& path, const std::string& temp_
 // umask); on failure the temporary file is removed and false returned.
 bool replace_file_atomically(const std::string& path, std::string_view data);
 
-// Which step of a replace failed.
-enum class ReplaceError {
-  none,
-  temporary,  // the temporary file could not be created, written or synced
-  rename,     // the temporary file could not be renamed over the old one
-  in_place,   // the file could not be rewritten in place
-};
-
 // As above, through the temporary file `temp_path`, a name the caller
 // chooses (a program's documented temporary name, say). It must lie in the
 // directory of `path`, so the rename is one step on one file system (and
@@ -190,10 +179,10 @@ enum class ReplaceError {
 // left at `temp_path` by an earlier run is removed first, then the
 // temporary is created anew (never written through an existing name or a
 // symbolic link). The new file keeps the old one's permissions; on failure
-// the temporary is removed, `path` is unchanged and *error (may be null)
-// tells which step failed.
+// the temporary is removed, `path` is unchanged and *status (may be null)
+// tells which step failed (Step::temporary or Step::rename) and why.
 bool replace_file_atomically(const std::string& path, std::string_view data,
-                             const std::string& temp_path, ReplaceError* error = nullptr);
+                             const std::string& temp_path, Status* status = nullptr);
 
 // Saves `data` as the whole of the file open (and locked, read/write or
 // read-only) in `file`, whose name is `target` (from resolve_links()) and
@@ -204,13 +193,14 @@ bool replace_file_atomically(const std::string& path, std::string_view data,
 // written, the owner or group cannot be given, the file has other hard
 // links) the file is rewritten in place instead (File::rewrite), so it
 // never ends up with another owner or without its links. Any other failure
-// to create the temporary (something else in its way) is reported. *error (may be
-// null): `temporary` when the temporary could not be written or synced,
-// `rename` when it could not replace the file, `in_place` when the in-place
-// rewrite failed; in each case the file is as it was (as far as a failed
-// in-place write allows).
+// to create the temporary (something else in its way) is reported. *status
+// (may be null) on failure: Step::temporary when the temporary could not be
+// written or synced, Step::rename when it could not replace the file,
+// Step::in_place when the in-place rewrite failed, with the system's error;
+// in each case the file is as it was (as far as a failed in-place write
+// allows).
 bool replace_locked_file(File& file, const std::string& target, std::string_view old_content,
                          std::string_view data, const std::string& temp_name,
-                         ReplaceError* error = nullptr);
+                         Status* status = nullptr);
 
 }  // namespace platform

@@ -1,5 +1,4 @@
 // tavrdump: shows what the door TAVR handed to the host game Pawlands.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,11 +43,20 @@ Kind kind_from_name(const std::string& path) {
   return Kind::guess;
 }
 
-bool read_whole(const std::string& path, std::string& bytes) {
-  platform::File file = platform::File::open(path, "rb");
-  if (!file.is_open()) return false;
+// The whole file as stored; false with the system's reason when it cannot
+// be read.
+bool read_whole(const std::string& path, std::string& bytes, std::string& reason) {
+  platform::Status status;
+  platform::File file = platform::File::open(path, "rb", &status);
+  if (!file.is_open()) {
+    reason = platform::os_error_text(status.os_error());
+    return false;
+  }
   const int64_t size = file.size();
-  if (size < 0) return false;
+  if (size < 0) {
+    reason = "its size cannot be read";
+    return false;
+  }
   bytes.resize(static_cast<size_t>(size));
   bytes.resize(file.read(bytes.data(), bytes.size()));
   return true;
@@ -64,9 +72,9 @@ bool show(const std::string& path, Kind kind, bool plain, bool utf8) {
                  path.c_str());
     return false;
   }
-  std::string bytes;
-  if (!read_whole(path, bytes)) {
-    std::fprintf(stderr, "tavrdump: %s: cannot read: %s\n", path.c_str(), std::strerror(errno));
+  std::string bytes, reason;
+  if (!read_whole(path, bytes, reason)) {
+    std::fprintf(stderr, "tavrdump: %s: cannot read: %s\n", path.c_str(), reason.c_str());
     return false;
   }
   std::string text = path + ": ";

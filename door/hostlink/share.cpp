@@ -31,11 +31,11 @@ platform::File share_open(const std::string& path, const char* mode, int* handle
   const int64_t start = platform::clock().monotonic_ms();
   platform::File file;
   for (;;) {
-    platform::OpenStatus status = platform::OpenStatus::failed;
+    platform::Status status;
     file = platform::File::open_locked(path, access, text, &status);
-    if (status == platform::OpenStatus::ok && file.is_open()) break;
+    if (status.ok() && file.is_open()) break;
     file.close();
-    if (status != platform::OpenStatus::held) break;
+    if (!status.held()) break;
     if (platform::clock().monotonic_ms() - start >= SHARE_WAIT_LIMIT_MS) break;
     wait_between_tries();
   }

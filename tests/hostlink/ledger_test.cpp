@@ -170,10 +170,10 @@ TEST_F(LedgerTest, LedgerHeldElsewhereWaitsTwentySecondsThenVisitGoesOnUncounted
     clock.now_ms = 0;
     clock.sleeps = 0;
     write_file("TAVR.DAT", record("Rex", 22, 1));
-    platform::OpenStatus status;
+    platform::Status status;
     platform::File holder =
         platform::File::open_locked(path("TAVR.DAT"), platform::Access::existing, false, &status);
-    ASSERT_EQ(status, platform::OpenStatus::ok);
+    ASSERT_TRUE(status.ok()) << status.message();
     ::visit.turns_per_day = 1;
 
     EXPECT_EQ(visit("Rex"), 0);

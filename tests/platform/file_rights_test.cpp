@@ -19,7 +19,7 @@ namespace {
 
 using platform::Access;
 using platform::File;
-using platform::OpenStatus;
+using platform::Status;
 using test_support::TempDir;
 
 using harness::as_nobody;
@@ -54,9 +54,9 @@ TEST(RegularFilesOnly, FifoDeviceAndDirectoryFailAtOnce) {
       EXPECT_FALSE(File::open(c.path, mode).is_open()) << mode;
     }
     for (Access a : {Access::read, Access::existing, Access::update, Access::append}) {
-      OpenStatus status = OpenStatus::ok;
+      Status status;
       EXPECT_FALSE(File::open_locked(c.path, a, false, &status).is_open());
-      EXPECT_EQ(status, OpenStatus::failed);
+      EXPECT_EQ(status.code(), Status::Code::failed);
     }
   }
   EXPECT_TRUE(std::filesystem::is_fifo(dir.file("MEAL.DAT")));
@@ -71,9 +71,9 @@ TEST(Rights, FileToBeWrittenNeverFallsBackToReadOnly) {
   EXPECT_TRUE(as_nobody([&] {
     bool ok = true;
     for (Access a : {Access::existing, Access::update, Access::append, Access::create}) {
-      OpenStatus status = OpenStatus::ok;
+      Status status;
       ok = ok && !File::open_locked(dir.file("NOTE.12"), a, false, &status).is_open() &&
-           status == OpenStatus::failed;
+           status.code() == Status::Code::failed;
     }
     // Only a reader is given the read-only open.
     File reader = File::open_locked(dir.file("NOTE.12"), Access::read, false, nullptr);
@@ -149,7 +149,7 @@ TEST(Rewrite, InPlaceKeepsTheFileItsLinksAndItsPrefix) {
 
 // A locked save of `name` in `dir` with `data`; the file held "old".
 bool save(const TempDir& dir, const std::string& name, const std::string& data,
-          platform::ReplaceError* error = nullptr) {
+          platform::Status* error = nullptr) {
   std::string target;
   if (!platform::resolve_links(dir.file(name), &target)) return false;
   File f = File::open_locked(target, Access::read, false, nullptr);

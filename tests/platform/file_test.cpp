@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 
 using platform::Access;
 using platform::File;
-using platform::OpenStatus;
+using platform::Status;
 using test_support::TempDir;
 
 std::vector<std::string> read_lines(const std::string& path, const char* mode, size_t width) {
@@ -181,27 +182,27 @@ TEST(LockedOpen, SecondOpenIsHeldUntilTheFirstCloses) {
   dir.put("TAVR.DAT", "record");
   const std::string path = dir.file("TAVR.DAT");
   for (Access second : {Access::existing, Access::append, Access::create}) {
-    OpenStatus status;
+    Status status;
     File first = File::open_locked(path, Access::existing, false, &status);
-    ASSERT_EQ(status, OpenStatus::ok);
+    ASSERT_EQ(status.code(), Status::Code::ok);
     File other = File::open_locked(path, second, false, &status);
-    EXPECT_EQ(status, OpenStatus::held) << static_cast<int>(second);
+    EXPECT_EQ(status.code(), Status::Code::held) << static_cast<int>(second);
     EXPECT_FALSE(other.is_open());
     EXPECT_EQ(dir.get("TAVR.DAT"), "record") << "a held create must not empty the file";
     first.close();
   }
-  OpenStatus status;
+  Status status;
   File again = File::open_locked(path, Access::existing, false, &status);
-  EXPECT_EQ(status, OpenStatus::ok);
+  EXPECT_EQ(status.code(), Status::Code::ok);
 }
 
 TEST(LockedOpen, TruncateCutsTheHeldFileAndKeepsTheLock) {
   TempDir dir;
   dir.put("TAVR.DAT", std::string(100, 'a'));
   const std::string path = dir.file("TAVR.DAT");
-  OpenStatus status;
+  Status status;
   File held = File::open_locked(path, Access::existing, false, &status);
-  ASSERT_EQ(status, OpenStatus::ok);
+  ASSERT_EQ(status.code(), Status::Code::ok);
   char buf[10];
   ASSERT_EQ(held.read(buf, sizeof buf), sizeof buf);  // the rest sits in the read buffer
   ASSERT_TRUE(held.truncate(0));
@@ -212,29 +213,48 @@ TEST(LockedOpen, TruncateCutsTheHeldFileAndKeepsTheLock) {
   ASSERT_TRUE(held.truncate(5));
   EXPECT_EQ(dir.get("TAVR.DAT"), std::string("new\0\0", 5));
   File other = File::open_locked(path, Access::existing, false, &status);
-  EXPECT_EQ(status, OpenStatus::held) << "the lock outlives the truncate";
+  EXPECT_EQ(status.code(), Status::Code::held) << "the lock outlives the truncate";
   EXPECT_FALSE(held.truncate(-1));
   held.close();
   EXPECT_FALSE(held.truncate(0));
 }
 
+TEST(Status, CarriesTheStepAndTheSystemsErrorOfAFailure) {
+  TempDir dir;
+  Status status;
+  File none = File::open(dir.file("NONE.DAT"), "rb", &status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_EQ(status.step(), platform::Step::open);
+  EXPECT_EQ(status.os_error(), ENOENT);
+  EXPECT_EQ(status.message(), dir.file("NONE.DAT") + ": cannot open: " + std::strerror(ENOENT));
+
+  dir.put("HELD.DAT", "x");
+  File first = File::open_locked(dir.file("HELD.DAT"), Access::existing, false, &status);
+  ASSERT_TRUE(status.ok()) << status.message();
+  File second = File::open_locked(dir.file("HELD.DAT"), Access::existing, false, &status);
+  EXPECT_TRUE(status.held());
+  EXPECT_EQ(status.message().rfind(dir.file("HELD.DAT") + ": held by another program", 0), 0u)
+      << status.message();
+  EXPECT_EQ(Status().message(), "ok");
+}
+
 TEST(LockedOpen, AccessModes) {
   TempDir dir;
-  OpenStatus status;
+  Status status;
   File missing = File::open_locked(dir.file("NONE.DAT"), Access::existing, false, &status);
-  EXPECT_EQ(status, OpenStatus::failed) << "a missing file is not worth a retry";
+  EXPECT_EQ(status.code(), Status::Code::failed) << "a missing file is not worth a retry";
 
   dir.put("OLD.DAT", "old");
   {
     File created = File::open_locked(dir.file("OLD.DAT"), Access::create, false, &status);
-    ASSERT_EQ(status, OpenStatus::ok);
+    ASSERT_EQ(status.code(), Status::Code::ok);
     EXPECT_EQ(created.size(), 0);
     ASSERT_TRUE(created.write("new", 3));
   }
   EXPECT_EQ(dir.get("OLD.DAT"), "new");
   {
     File appended = File::open_locked(dir.file("NOTE.1"), Access::append, true, &status);
-    ASSERT_EQ(status, OpenStatus::ok);
+    ASSERT_EQ(status.code(), Status::Code::ok);
     ASSERT_TRUE(appended.write_text("x\n"));
   }
   {
@@ -248,7 +268,7 @@ TEST(LockedOpen, AccessModes) {
 TEST(LockedOpen, NewFileModeIs0666LessUmask) {
   TempDir dir;
   mode_t old = umask(027);
-  OpenStatus status;
+  Status status;
   File f = File::open_locked(dir.file("NEW.DAT"), Access::create, false, &status);
   umask(old);
   struct stat st;
@@ -271,10 +291,11 @@ TEST(LockedOpen, ReadOnlyFileIsReadUnderASharedLockThatKeepsWritersOut) {
     close(ready[0]);
     close(done[1]);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    OpenStatus status;
+    Status status;
     File reader = File::open_locked(dir.file("INFO.2"), Access::read, true, &status);
     std::string line;
-    char verdict = (status == OpenStatus::ok && reader.read_line(line, 39) && line == "Rex\n");
+    char verdict =
+        (status.code() == Status::Code::ok && reader.read_line(line, 39) && line == "Rex\n");
     if (write(ready[1], &verdict, 1) != 1) _exit(3);
     char ignored;
     if (read(done[0], &ignored, 1) < 0) _exit(3);  // holds the lock until told
@@ -285,9 +306,9 @@ TEST(LockedOpen, ReadOnlyFileIsReadUnderASharedLockThatKeepsWritersOut) {
   char verdict = 0;
   EXPECT_EQ(read(ready[0], &verdict, 1), 1);
   EXPECT_TRUE(verdict) << "opened read-only under a lock and read";
-  OpenStatus status;
+  Status status;
   File writer = File::open_locked(dir.file("INFO.2"), Access::existing, false, &status);
-  EXPECT_EQ(status, OpenStatus::held);
+  EXPECT_EQ(status.code(), Status::Code::held);
   close(done[1]);
   int exit_status = 0;
   waitpid(child, &exit_status, 0);
@@ -338,10 +359,10 @@ TEST(AtomicReplace, NamedTemporaryReplacesALeftoverAndKeepsPermissions) {
   chmod(dir.file("3RDPARTY.MNU").c_str(), 0640);
   dir.put("3RDPARTY.!!!", "left by a killed run");
   chmod(dir.file("3RDPARTY.!!!").c_str(), 0600);
-  platform::ReplaceError error = platform::ReplaceError::rename;
+  platform::Status error = platform::Status::failed(platform::Step::rename, "", 0);
   ASSERT_TRUE(platform::replace_file_atomically(dir.file("3RDPARTY.MNU"), "new\r\n",
                                                 dir.file("3RDPARTY.!!!"), &error));
-  EXPECT_EQ(error, platform::ReplaceError::none);
+  EXPECT_EQ(error.step(), platform::Step::none);
   EXPECT_EQ(dir.get("3RDPARTY.MNU"), "new\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("3RDPARTY.!!!")));
   struct stat st;
@@ -364,25 +385,25 @@ TEST(AtomicReplace, NamedTemporaryFailuresLeaveTheFileAsItWas) {
     const char* what;
     std::string path;
     std::string temp;
-    platform::ReplaceError error;
+    platform::Step error;
   } cases[] = {
       {"temporary name taken by a directory", dir.file("MENU"), dir.file("TDIR"),
-       platform::ReplaceError::temporary},
+       platform::Step::temporary},
       {"temporary in a missing directory", dir.file("MENU"), dir.file("NODIR/T"),
-       platform::ReplaceError::temporary},
+       platform::Step::temporary},
       {"temporary named as the file itself", dir.file("MENU"), dir.file("MENU"),
-       platform::ReplaceError::temporary},
+       platform::Step::temporary},
       {"a directory where the file should be", dir.file("ADIR"), dir.file("T"),
-       platform::ReplaceError::rename},
+       platform::Step::rename},
   };
   std::filesystem::create_directory(dir.file("TDIR"));
   std::filesystem::create_directory(dir.file("ADIR"));
   dir.put("ADIR/KEEP", "k");  // not empty: rename(2) cannot replace it
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::ReplaceError error = platform::ReplaceError::none;
+    platform::Status error;
     EXPECT_FALSE(platform::replace_file_atomically(c.path, "new", c.temp, &error));
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error.step(), c.error) << error.message();
     EXPECT_EQ(dir.get("MENU"), "old");
     EXPECT_FALSE(std::filesystem::exists(dir.file("T")));
   }

@@ -1,0 +1,37 @@
+#include "platform/status.h"
+
+namespace platform {
+
+namespace {
+
+const char* step_text(Step step) {
+  switch (step) {
+    case Step::open:
+      return "cannot open";
+    case Step::lock:
+      return "cannot lock";
+    case Step::truncate:
+      return "cannot empty";
+    case Step::temporary:
+      return "cannot write the temporary file";
+    case Step::rename:
+      return "cannot rename the temporary file over it";
+    case Step::in_place:
+      return "cannot rewrite in place";
+    case Step::none:
+      break;
+  }
+  return "failed";
+}
+
+}  // namespace
+
+std::string Status::message() const {
+  if (ok()) return "ok";
+  std::string text = path_.empty() ? std::string() : path_ + ": ";
+  text += held() ? "held by another program" : step_text(step_);
+  if (os_error_ != 0) text += ": " + os_error_text(os_error_);
+  return text;
+}
+
+}  // namespace platform
