@@ -30,13 +30,16 @@ DumpRun run_tavrdump(const std::string& args, const std::string& env = "") {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+// A ledger of one record for `name`, day 9, as `file` of `dir`.
+void put_ledger(const test_support::TempDir& dir, const std::string& file, const char* name) {
+  const auto ledger = encode_turn_record(make_turn_record(name, 9));
+  dir.put(file, std::string(reinterpret_cast<const char*>(ledger.data()), ledger.size()));
+}
+
 TEST(TavrdumpTest, CommandLineAndExitCodes) {
   const test_support::TempDir scratch("tavrdump-test");
-  const std::filesystem::path dir = scratch.path();
-  const auto ledger = encode_turn_record(make_turn_record("Rex", 9));
-  std::ofstream(dir / "tavr.dat", std::ios::binary)
-      .write(reinterpret_cast<const char*>(ledger.data()), ledger.size());
-  std::ofstream(dir / "news.txt", std::ios::binary) << "`@Hot`! news\r\n";
+  put_ledger(scratch, "tavr.dat", "Rex");
+  scratch.put("news.txt", "`@Hot`! news\r\n");
   const std::string d = scratch.path();
 
   struct Case {
@@ -61,11 +64,8 @@ TEST(TavrdumpTest, CommandLineAndExitCodes) {
 
 TEST(TavrdumpTest, NamesInTheSysopsLocale) {
   const test_support::TempDir scratch("tavrdump-locale");
-  const std::filesystem::path dir = scratch.path();
-  const auto ledger = encode_turn_record(make_turn_record("B\x81ster \xB0\x1b[2J", 9));
-  std::ofstream(dir / "TAVR.DAT", std::ios::binary)
-      .write(reinterpret_cast<const char*>(ledger.data()), ledger.size());
-  const std::string file = (dir / "TAVR.DAT").string();
+  put_ledger(scratch, "TAVR.DAT", "B\x81ster \xB0\x1b[2J");
+  const std::string file = scratch.file("TAVR.DAT");
   const DumpRun utf8 = run_tavrdump(file, "LC_ALL=C.UTF-8 ");
   EXPECT_NE(utf8.out.find("\"B\u00FCster \u2591\\x1B[2J\""), std::string::npos) << utf8.out;
   const DumpRun c = run_tavrdump(file, "LC_ALL=C ");
