@@ -251,6 +251,10 @@ TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
   ASSERT_TRUE(sysop.send("c"));
   ASSERT_TRUE(door->wait_for_text("The sysop breaks in for a chat.", kWaitMs));
   ASSERT_TRUE(sysop_sees(*door, sysop, "CHAT")) << sysop.row_text(kHelpRow);
+  // The chat's shorter help text leaves nothing of the keys' help behind.
+  std::string help = sysop.row_text(kHelpRow);
+  help.erase(help.find_last_not_of(' ') + 1);
+  EXPECT_EQ(help, "CHAT with the caller: type to talk, Esc ends the chat");
   ASSERT_TRUE(sysop.send("Hi dog"));
   ASSERT_TRUE(door->wait_for_text("Hi dog", kWaitMs)) << door->screen_text();
   ASSERT_TRUE(sysop.send("\r"));
