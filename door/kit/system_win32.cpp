@@ -104,7 +104,8 @@ int transfer(HANDLE h, char* data, DWORD size, HANDLE event, HANDLE thread, DWOR
   if (WriteFile(h, data, size, &done, &ov)) {
     result = done > 0 ? static_cast<int>(done) : kWriteFailed;
   } else if (GetLastError() == ERROR_OPERATION_ABORTED) {
-    result = kWriteStalled;  // the timer ended a write that moved nothing
+    // The timer ended the write: what it moved counts, nothing is sent twice.
+    result = done > 0 ? static_cast<int>(done) : kWriteStalled;
   } else if (GetLastError() == ERROR_IO_PENDING) {
     if (WaitForSingleObject(event, limit_ms) != WAIT_OBJECT_0) {
       CancelIoEx(h, &ov);
