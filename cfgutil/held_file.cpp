@@ -1,6 +1,7 @@
 #include "cfgutil/held_file.h"
 
 #include "platform/clock.h"
+#include "platform/path.h"
 
 namespace cfgutil {
 
@@ -65,9 +66,8 @@ bool save_in_place(HeldFile& held, std::string_view data) {
 bool save_replacing(HeldFile& held, std::string_view data, const char* temp_name,
                     platform::Status* status) {
   if (held.state == HeldFile::State::missing) {
-    const size_t cut = held.target.rfind('/');
-    const std::string dir = cut == std::string::npos ? "" : held.target.substr(0, cut + 1);
-    return platform::replace_file_atomically(held.target, data, dir + temp_name, status);
+    return platform::replace_file_atomically(
+        held.target, data, platform::directory_part(held.target) + temp_name, status);
   }
   if (held.state != HeldFile::State::held) {
     if (status) *status = platform::Status::failed(platform::Step::in_place, held.target, 0);

@@ -34,6 +34,25 @@ HANDLE create(const std::string& path, DWORD access, DWORD share, DWORD disposit
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// As create(), for files the programs read and write: regular files only.
+// A directory cannot be opened this way at all (CreateFileW refuses it
+// without backup semantics); a device under the name (CON, NUL, COM1, a
+// named pipe) opens at once and is closed again here, so no read ever waits
+// on a keyboard, a modem or another program. Such a refusal reads as a
+// missing file (ERROR_FILE_NOT_FOUND), never as a file worth waiting for.
+HANDLE create_regular(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  HANDLE h = create(path, access, share, disposition);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
 bool set_end(HANDLE h, int64_t size) {
   LARGE_INTEGER at;
   at.QuadPart = size;
@@ -59,6 +78,25 @@ bool write_all(HANDLE h, const char* p, size_t n) {
     n -= written;
   }
   return true;
+}
+
+// FILETIME counts 100 ns steps since 1601-01-01; the programs count
+// seconds since 1970-01-01.
+int64_t epoch_seconds(const FILETIME& time) {
+  ULARGE_INTEGER t;
+  t.LowPart = time.dwLowDateTime;
+  t.HighPart = time.dwHighDateTime;
+  return static_cast<int64_t>(t.QuadPart / 10000000ULL) - 11644473600LL;
+}
+
+// The directory part of `path` with its separator, or "" for a bare name.
+std::string directory_of(const std::string& path) {
+  size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  return CompareStringOrdinal(widen(a).c_str(), -1, widen(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // How a plain open's mode letters map to the Win32 open.
@@ -112,8 +150,8 @@ File File::open(const std::string& path, const char* mode) {
   if (!m.valid) return File();
   // A plain open shares the file as a DOS "compatibility" open would: a
   // file another node holds deny-all cannot be opened meanwhile.
-  HANDLE h =
-      create(path, m.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, m.disposition);
+  HANDLE h = create_regular(path, m.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            m.disposition);
   if (h != INVALID_HANDLE_VALUE && m.truncate && !set_end(h, 0)) {
     CloseHandle(h);
     return File();
@@ -126,13 +164,16 @@ File File::open_locked(const std::string& path, Access access, bool text, OpenSt
   OpenStatus ignored;
   if (!status) status = &ignored;
   *status = OpenStatus::failed;
-  const DWORD disposition = access == Access::existing ? OPEN_EXISTING : OPEN_ALWAYS;
+  const bool reading = access == Access::read;
+  const DWORD disposition = reading || access == Access::existing ? OPEN_EXISTING : OPEN_ALWAYS;
   bool read_only = false;
-  HANDLE h = create(path, GENERIC_READ | GENERIC_WRITE, 0, disposition);
+  HANDLE h = create_regular(path, GENERIC_READ | GENERIC_WRITE, 0, disposition);
   DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-  if (error == ERROR_ACCESS_DENIED && access == Access::existing) {
+  if (error == ERROR_ACCESS_DENIED && reading) {
     // A file we may only read: read-only, still denying writes to others.
-    h = create(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    // A file that is to be written never falls back to this: its writes
+    // would fail unseen.
+    h = create_regular(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     read_only = true;
   }
@@ -244,6 +285,56 @@ bool File::truncate(int64_t size) {
 
 bool File::sync() { return fd_ >= 0 && FlushFileBuffers(handle_of(fd_)); }
 
+bool File::modified_time(int64_t* seconds) {
+  FILETIME written;
+  if (fd_ < 0 || !GetFileTime(handle_of(fd_), nullptr, nullptr, &written)) return false;
+  if (seconds) *seconds = epoch_seconds(written);
+  return true;
+}
+
+// The same file is the same volume and file index. The name is opened for
+// no access at all, which no share mode keeps out (this File may hold the
+// file deny-all).
+bool File::still_named(const std::string& path) {
+  if (fd_ < 0) return false;
+  HANDLE named =
+      CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION open_file, by_name;
+  const bool same = GetFileInformationByHandle(handle_of(fd_), &open_file) &&
+                    GetFileInformationByHandle(named, &by_name) &&
+                    open_file.dwVolumeSerialNumber == by_name.dwVolumeSerialNumber &&
+                    open_file.nFileIndexHigh == by_name.nFileIndexHigh &&
+                    open_file.nFileIndexLow == by_name.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
+bool File::rewrite(std::string_view old_content, std::string_view data) {
+  if (fd_ < 0) return false;
+  size_t same = 0;
+  while (same < old_content.size() && same < data.size() && old_content[same] == data[same]) {
+    ++same;
+  }
+  // Room for the growth first (setting the end of file allocates it): on a
+  // full disk nothing has been overwritten yet.
+  if (data.size() > old_content.size() && !truncate(static_cast<int64_t>(data.size()))) {
+    truncate(static_cast<int64_t>(old_content.size()));
+    return false;
+  }
+  if (!seek(static_cast<int64_t>(same), SEEK_SET) ||
+      !write(data.data() + same, data.size() - same)) {
+    // Put back what may have been overwritten; it fits in the old size.
+    if (seek(static_cast<int64_t>(same), SEEK_SET)) {
+      write_all(handle_of(fd_), old_content.data() + same, old_content.size() - same);
+    }
+    truncate(static_cast<int64_t>(old_content.size()));
+    return false;
+  }
+  return truncate(static_cast<int64_t>(data.size())) && sync();
+}
+
 void File::close() {
   if (fd_ >= 0) _close(fd_);  // closes the handle, and with it the share lock
   fd_ = -1;
@@ -271,16 +362,57 @@ bool is_directory(const std::string& path) {
 bool modified_time(const std::string& path, int64_t* seconds) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return false;
-  // FILETIME counts 100 ns steps since 1601-01-01.
-  ULARGE_INTEGER t;
-  t.LowPart = data.ftLastWriteTime.dwLowDateTime;
-  t.HighPart = data.ftLastWriteTime.dwHighDateTime;
-  if (seconds) *seconds = static_cast<int64_t>(t.QuadPart / 10000000ULL) - 11644473600LL;
+  if (seconds) *seconds = epoch_seconds(data.ftLastWriteTime);
   return true;
 }
 
 // Windows names are blind to case already.
 std::string resolve_case(const std::string& path) { return path; }
+
+// The system follows symbolic links and junctions in every open itself, and
+// only an administrator (or a developer-mode user) may make one: there is no
+// link another user could plant for the utility to follow, so the
+// protected-link rule of POSIX systems has nothing to guard here. The name
+// is the name.
+bool resolve_links(const std::string& path, std::string* target) {
+  if (target) *target = path;
+  return true;
+}
+
+bool remove_leftover_temporary(const std::string& path, const std::string& temp_name) {
+  const std::string temp = directory_of(path) + temp_name;
+  if (same_name(temp, path)) return false;
+  OpenStatus status = OpenStatus::failed;
+  File held = File::open_locked(path, Access::read, false, &status);
+  if (status == OpenStatus::held) return false;  // a save may be writing it now
+  const std::wstring name = widen(temp);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  // A temporary the old run left read-only is still its own leftover.
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileW(name.c_str()) != 0;
+}
+
+// A file held deny-all cannot be renamed over or replaced while the handle
+// is open (the handle does not share deletion, and must not: the host game
+// and other doors would then be able to rename or delete the file under the
+// lock). The held file is therefore always rewritten in place through its
+// handle: it keeps its security, attributes, hard links and streams, and the
+// lock is never let go. A temporary an earlier run left beside it is
+// removed all the same, as the temporary's way would.
+bool replace_locked_file(File& file, const std::string& target, std::string_view old_content,
+                         std::string_view data, const std::string& temp_name, ReplaceError* error) {
+  if (error) *error = ReplaceError::none;
+  const std::string temp = directory_of(target) + temp_name;
+  if (!same_name(temp, target) &&
+      GetFileAttributesW(widen(temp).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    DeleteFileW(widen(temp).c_str());
+  }
+  if (file.rewrite(old_content, data)) return true;
+  if (error) *error = ReplaceError::in_place;
+  return false;
+}
 
 namespace {
 
@@ -342,8 +474,7 @@ bool replace_file_atomically(const std::string& path, std::string_view data,
                              const std::string& temp_path, ReplaceError* error) {
   // Removing a leftover at `temp_path` must never remove the file itself.
   HANDLE h = INVALID_HANDLE_VALUE;
-  if (CompareStringOrdinal(widen(temp_path).c_str(), -1, widen(path).c_str(), -1, TRUE) !=
-      CSTR_EQUAL) {
+  if (!same_name(temp_path, path)) {
     h = create_new(temp_path);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
         DeleteFileW(widen(temp_path).c_str())) {

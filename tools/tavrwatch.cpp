@@ -123,9 +123,11 @@ void put_cell(int row, int col, uint8_t ch, int attribute) {
   mvadd_wch(row, col, &cell);
 }
 
+// The whole row: what a shorter text leaves of the row's last text is blanked.
 void put_row(int row, const std::string& text, int attribute) {
-  for (int c = 0; c < COLS && c < static_cast<int>(text.size()); ++c) {
-    put_cell(row, c, static_cast<uint8_t>(text[c]), attribute);
+  for (int c = 0; c < COLS; ++c) {
+    const bool in_text = c < static_cast<int>(text.size());
+    put_cell(row, c, in_text ? static_cast<uint8_t>(text[c]) : ' ', attribute);
   }
 }
 

@@ -31,6 +31,11 @@ struct DoorControl {
   char program_name[40] = {};        // title; prefixes the kit's start-up errors
   char program_notice[40] = {};      // the game's notice line
   char* status_help_line = nullptr;  // game copies its 79-character banner here
+  // The number the sysop watches this visit under (TAVR<n>.SOK, tavrwatch n):
+  // the game's own node. The kit's node comes from the node configuration
+  // file and is 1 on every node whose file names none, so it cannot tell two
+  // nodes' sockets apart. 0: the kit's node.
+  int16_t watch_node = 0;
 
   // --- Caller, filled by door_init (drop file, or local defaults) --------
   char user_name[36] = {};  // empty in local play: the kit asks "Your name:"

@@ -63,33 +63,61 @@ SavedConsole saved_console;
 
 void restore_at_exit() { restore_terminal(); }
 
-// A caller whose line takes nothing for this long is gone.
-constexpr DWORD kStuckMs = 60 * 1000;
+// How long a write may go without moving a byte before the caller counts as
+// gone; the kit sets it from the inactivity limit and the caller's time.
+std::atomic<int64_t> write_limit_ms{60'000};
+std::atomic<bool> write_stalled_out{false};
 
-// One overlapped write to `h`, waited for up to `limit_ms`; it works on
-// handles opened for overlapped I/O (sockets) and on synchronous ones
-// (pipes, where WriteFile simply returns when done). The count of bytes
-// written, or -1 on an error or a line that takes nothing in time.
-int transfer(HANDLE h, char* data, DWORD size, HANDLE event, DWORD limit_ms) {
+// What one write to the line came to.
+constexpr int kWriteFailed = -1;   // an error: the connection is gone
+constexpr int kWriteStalled = -2;  // nothing moved within the limit
+
+// Ends the synchronous write the thread `parameter` is blocked in (a pipe
+// whose reader stopped reading would hold it for ever).
+VOID CALLBACK cancel_stuck_write(PVOID parameter, BOOLEAN) {
+  CancelSynchronousIo(static_cast<HANDLE>(parameter));
+}
+
+// One write to `h`, waited for up to `limit_ms`. On a handle opened for
+// overlapped I/O (a socket) the wait is on the write's event and a write
+// still pending then is cancelled; on a synchronous one (a pipe), where
+// WriteFile returns only when done, a timer cancels the blocked write from
+// outside. `thread` is a real handle of the calling thread. The count of
+// bytes written, kWriteFailed or kWriteStalled.
+int transfer(HANDLE h, char* data, DWORD size, HANDLE event, HANDLE thread, DWORD limit_ms) {
   DWORD done = 0;
   if (GetFileType(h) == FILE_TYPE_DISK) {
     // Output sent to a file: an overlapped write would go to the offset
     // it names, not to the end.
-    return WriteFile(h, data, size, &done, nullptr) && done > 0 ? static_cast<int>(done) : -1;
+    return WriteFile(h, data, size, &done, nullptr) && done > 0 ? static_cast<int>(done)
+                                                                : kWriteFailed;
+  }
+  HANDLE timer = nullptr;
+  if (thread && !CreateTimerQueueTimer(&timer, nullptr, cancel_stuck_write, thread, limit_ms, 0,
+                                       WT_EXECUTEONLYONCE)) {
+    timer = nullptr;
   }
   OVERLAPPED ov{};
   ov.hEvent = event;
   ResetEvent(event);
-  if (!WriteFile(h, data, size, &done, &ov)) {
-    if (GetLastError() != ERROR_IO_PENDING) return -1;
+  int result = kWriteFailed;
+  if (WriteFile(h, data, size, &done, &ov)) {
+    result = done > 0 ? static_cast<int>(done) : kWriteFailed;
+  } else if (GetLastError() == ERROR_OPERATION_ABORTED) {
+    // The timer ended the write: what it moved counts, nothing is sent twice.
+    result = done > 0 ? static_cast<int>(done) : kWriteStalled;
+  } else if (GetLastError() == ERROR_IO_PENDING) {
     if (WaitForSingleObject(event, limit_ms) != WAIT_OBJECT_0) {
       CancelIoEx(h, &ov);
       GetOverlappedResult(h, &ov, &done, TRUE);
-      return -1;
+      result = done > 0 ? static_cast<int>(done) : kWriteStalled;
+    } else if (GetOverlappedResult(h, &ov, &done, FALSE) && done > 0) {
+      result = static_cast<int>(done);
     }
-    if (!GetOverlappedResult(h, &ov, &done, FALSE)) return -1;
   }
-  return done > 0 ? static_cast<int>(done) : -1;
+  // Waits for a callback under way, so it never meets a later write.
+  if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+  return result;
 }
 
 // A line on a handle: bytes out with WriteFile, telnet taken out of what
@@ -98,8 +126,17 @@ class HandleLine : public DoorLine {
  public:
   HandleLine(HANDLE out, bool telnet) : out_(out), telnet_(telnet), filter_(telnet) {
     write_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread_, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
+      thread_ = nullptr;
+    }
+    const std::string opening = filter_.opening();
+    if (!opening.empty()) write_all(opening.data(), opening.size());
   }
-  ~HandleLine() override { CloseHandle(write_event_); }
+  ~HandleLine() override {
+    CloseHandle(write_event_);
+    if (thread_) CloseHandle(thread_);
+  }
 
   bool send(const char* data, size_t size) override {
     if (!telnet_) return write_all(data, size);
@@ -140,12 +177,25 @@ class HandleLine : public DoorLine {
   bool write_all(const char* data, size_t size) {
     std::string copy(data, size);  // WriteFile wants a writable buffer it may hold
     size_t at = 0;
+    int64_t last_progress = GetTickCount64();
     while (at < copy.size()) {
       if (hangup_seen) return false;
+      const int64_t left =
+          write_limit_ms - (static_cast<int64_t>(GetTickCount64()) - last_progress);
+      if (left <= 0) {
+        write_stalled_out = true;
+        return false;
+      }
       DWORD chunk = static_cast<DWORD>(copy.size() - at < 65536 ? copy.size() - at : 65536);
-      int n = transfer(out_, copy.data() + at, chunk, write_event_, kStuckMs);
+      // The thread handle is the line's maker's: a write from another
+      // thread waits without the timer (only a socket's write can end then).
+      HANDLE thread = GetCurrentThreadId() == GetThreadId(thread_) ? thread_ : nullptr;
+      int n = transfer(out_, copy.data() + at, chunk, write_event_, thread,
+                       static_cast<DWORD>(std::min<int64_t>(left, MAXDWORD - 1)));
+      if (n == kWriteStalled) continue;  // the limit is looked at above
       if (n <= 0) return false;
       at += static_cast<size_t>(n);
+      last_progress = GetTickCount64();
     }
     return true;
   }
@@ -154,6 +204,7 @@ class HandleLine : public DoorLine {
   bool telnet_;
   TelnetFilter filter_;
   HANDLE write_event_ = nullptr;
+  HANDLE thread_ = nullptr;
 };
 
 // The board's socket. It is read only while the kit waits for input, as on
@@ -280,8 +331,8 @@ DWORD WINAPI read_pipe_loop(void* parameter) {
 // what arrives and the kit's waits look at what it has gathered.
 class PipeLine : public HandleLine {
  public:
-  PipeLine(HANDLE in, HANDLE out)
-      : HandleLine(out, false), arrivals_(std::make_shared<Arrivals>()) {
+  PipeLine(HANDLE in, HANDLE out, bool telnet)
+      : HandleLine(out, telnet), arrivals_(std::make_shared<Arrivals>()) {
     arrivals_->in = in;
     reader_ = CreateThread(nullptr, 0, read_pipe_loop, new std::shared_ptr<Arrivals>(arrivals_), 0,
                            nullptr);
@@ -533,14 +584,22 @@ void install_signal_handlers() {
 
 void clear_signals() {
   hangup_seen = false;
+  write_stalled_out = false;
   if (hangup_event) ResetEvent(hangup_event);
 }
 
-std::unique_ptr<DoorLine> open_standard_line() {
+void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limit_ms : 1; }
+
+bool write_stalled() { return write_stalled_out; }
+
+// The sysop's console carries no telnet, whatever the node says: `telnet`
+// applies to pipes (a board or a bridge handing a telnet stream over as
+// standard input and output).
+std::unique_ptr<DoorLine> open_standard_line(bool telnet) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (is_console(in) && is_console(out)) return std::make_unique<ConsoleLine>(in, out);
-  return std::make_unique<PipeLine>(in, out);
+  return std::make_unique<PipeLine>(in, out, telnet);
 }
 
 // Windows has no fstat for a socket, and Wine's Winsock does not recognise

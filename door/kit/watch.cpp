@@ -100,8 +100,12 @@ void send_status_if_changed() {
   broadcast(status);
 }
 
+int watched_node() {
+  return door_control.watch_node > 0 ? door_control.watch_node : door_control.node;
+}
+
 std::string info_frame() {
-  const int node = door_control.node;
+  const int node = watched_node();
   std::string payload{static_cast<char>(node & 0xFF), static_cast<char>((node >> 8) & 0xFF)};
   return watch::frame(watch::kInfo, payload + door_control.user_name);
 }
@@ -248,7 +252,7 @@ std::string watch_socket_name(int node) { return "TAVR" + std::to_string(node) +
 void kit_watch_start() {
   if (w.active || door_control.local) return;
   w = Watch{};
-  w.path = platform::own_directory() + watch_socket_name(door_control.node);
+  w.path = platform::own_directory() + watch_socket_name(watched_node());
   w.listen_fd = kitsys::watch_listen(w.path);
   w.active = w.listen_fd >= 0;
 }

@@ -45,6 +45,7 @@ void set_up_remote_kit() {
   door_control.config_file_name = config_file_path.c_str();
   door_control.config_reader = door_config_reader;
   door_control.personality_support = door_personality_support;
+  door_control.watch_node = visit.node_number;
 }
 
 void set_status_banner() {

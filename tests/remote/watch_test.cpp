@@ -251,6 +251,10 @@ TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
   ASSERT_TRUE(sysop.send("c"));
   ASSERT_TRUE(door->wait_for_text("The sysop breaks in for a chat.", kWaitMs));
   ASSERT_TRUE(sysop_sees(*door, sysop, "CHAT")) << sysop.row_text(kHelpRow);
+  // The chat's shorter help text leaves nothing of the keys' help behind.
+  std::string help = sysop.row_text(kHelpRow);
+  help.erase(help.find_last_not_of(' ') + 1);
+  EXPECT_EQ(help, "CHAT with the caller: type to talk, Esc ends the chat");
   ASSERT_TRUE(sysop.send("Hi dog"));
   ASSERT_TRUE(door->wait_for_text("Hi dog", kWaitMs)) << door->screen_text();
   ASSERT_TRUE(sysop.send("\r"));
@@ -374,6 +378,11 @@ TEST(Watch, CommandsAndChatTextInOneWrite) {
   const std::string keys = "CHowdy H\x1b++";
   ASSERT_EQ(write(watcher, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   EXPECT_TRUE(read_until("Time: 62")) << door->screen_text();
+  // The chat text reaches the caller's terminal a little after the status.
+  for (const long long deadline = now_ms() + kWaitMs;
+       door->raw().find("Howdy H") == std::string::npos && now_ms() < deadline;) {
+    door->pump(10);
+  }
   EXPECT_NE(door->raw().find("Howdy H"), std::string::npos);
   EXPECT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
   EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
@@ -412,6 +421,21 @@ TEST(Watch, TelnetCallerOnAPlainSysopTerminal) {
 // A door that crashes takes its socket file with it; one killed outright
 // leaves it, the next door on the node replaces it, and tavrwatch --list
 // names only live visits.
+// The socket is named by the game's node (/N:2), not the kit's: a node
+// configuration file that names no node gives the kit node 1 on every node,
+// and all nodes of a board would fight over TAVR1.SOK.
+TEST(Watch, SocketNamedByTheGamesNodeNotTheKits) {
+  WatchedBoard b("Node 1\r\n");
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  EXPECT_TRUE(socket_file(b.socket_path()));
+  EXPECT_FALSE(socket_file(b.board.dir.file("TAVR1.SOK")));
+  harness::Piped list(b.watcher({"--list"}));
+  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(list.raw(), "Node 2: Sam Spaniel\n");
+  ASSERT_TRUE(door->send("r"));
+}
+
 TEST(Watch, NextDoorReplacesTheSocketOfAKilledDoor) {
   WatchedBoard b;
   ASSERT_TRUE(b.ok);

@@ -94,7 +94,8 @@ TEST_F(SocketPair, TelnetIsTakenOutOfTheKeysAndDoubledOnTheWayOut) {
   std::string got;
   for (int i = 0; i < 50 && got.size() < 2; ++i) got += take(*line, 100);
   EXPECT_EQ(got, "a\xff");
-  EXPECT_EQ(seen(3), "\xff\xfc\x18") << "WONT TERMINAL-TYPE";
+  EXPECT_EQ(seen(9), "\xff\xfb\x01\xff\xfb\x03\xff\xfc\x18")
+      << "WILL ECHO, WILL SGA first, then WONT TERMINAL-TYPE";
   ASSERT_TRUE(line->send("\xff", 1));
   EXPECT_EQ(seen(2), "\xff\xff");
 }
@@ -134,7 +135,7 @@ TEST(StandardLine, OutputToAFileKeepsEveryWriteAndAnEndedPipeIsAHangUp) {
   SetStdHandle(STD_INPUT_HANDLE, read_end);
   SetStdHandle(STD_OUTPUT_HANDLE, file);
   {
-    std::unique_ptr<DoorLine> line = kitsys::open_standard_line();
+    std::unique_ptr<DoorLine> line = kitsys::open_standard_line(false);
     EXPECT_TRUE(line->send("Grumbleby's", 11));
     EXPECT_TRUE(line->send(" BAR\n\r", 6));
     DWORD written = 0;
@@ -158,6 +159,40 @@ TEST(StandardLine, OutputToAFileKeepsEveryWriteAndAnEndedPipeIsAHangUp) {
   CloseHandle(file);
   DeleteFileA(path.c_str());
   EXPECT_EQ(std::string(bytes, got), "Grumbleby's BAR\n\r");
+}
+
+// Telnet on standard input and output: the door asks for character mode
+// first and doubles 0xFF. A caller who stops reading holds a write no longer
+// than the limit; the line then counts as stalled (a lost carrier).
+TEST(StandardLine, TelnetOnPipesAndAReaderWhoStopsReadingEndsTheWrite) {
+  HANDLE in_read = nullptr, in_write = nullptr, out_read = nullptr, out_write = nullptr;
+  ASSERT_TRUE(CreatePipe(&in_read, &in_write, nullptr, 0));
+  ASSERT_TRUE(CreatePipe(&out_read, &out_write, nullptr, 4096));
+  const HANDLE old_in = GetStdHandle(STD_INPUT_HANDLE), old_out = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, in_read);
+  SetStdHandle(STD_OUTPUT_HANDLE, out_write);
+  kitsys::clear_signals();
+  {
+    std::unique_ptr<DoorLine> line = kitsys::open_standard_line(true);
+    EXPECT_TRUE(line->send("\xff", 1));
+    char bytes[16];
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(out_read, bytes, 8, &got, nullptr));
+    EXPECT_EQ(std::string(bytes, got), "\xff\xfb\x01\xff\xfb\x03\xff\xff");
+
+    kitsys::set_write_limit_ms(300);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(line->send(std::string(1 << 20, 'x').data(), 1 << 20));
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_TRUE(kitsys::write_stalled());
+    kitsys::set_write_limit_ms(60000);
+    CloseHandle(in_write);
+  }
+  kitsys::clear_signals();
+  EXPECT_FALSE(kitsys::write_stalled());
+  SetStdHandle(STD_INPUT_HANDLE, old_in);
+  SetStdHandle(STD_OUTPUT_HANDLE, old_out);
+  for (HANDLE h : {in_read, out_read, out_write}) CloseHandle(h);
 }
 
 TEST(SerialPort, OnlyAPortWithAModemStatusIsTakenForOne) {

@@ -196,7 +196,7 @@ TEST_F(Win32Files, AReadOnlyFileIsHeldForReadingAndStillKeepsWritersOut) {
   }
   platform::OpenStatus status;
   platform::File reader =
-      platform::File::open_locked(path("INFO.0"), platform::Access::existing, true, &status);
+      platform::File::open_locked(path("INFO.0"), platform::Access::read, true, &status);
   ASSERT_TRUE(reader.is_open());
   std::string line;
   EXPECT_TRUE(reader.read_line(line, 80));
@@ -295,6 +295,88 @@ TEST_F(Win32Files, NamesAreBlindToCaseAndBothSeparatorsWork) {
   EXPECT_LT(std::llabs(seconds - static_cast<int64_t>(time(nullptr))), 60);
   EXPECT_TRUE(platform::remove_file(path("NOTE.12")));
   EXPECT_FALSE(platform::file_exists(path("NOTE.12")));
+}
+
+// Only regular files: a directory, a device or a named pipe under the name
+// fails at once like a missing file, never as one worth waiting for.
+TEST_F(Win32Files, DirectoriesDevicesAndPipesAreNoFiles) {
+  fs::create_directory(dir_ / "MEAL.DAT");
+  HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\tavr-no-file", PIPE_ACCESS_DUPLEX, 0, 1, 512, 512,
+                                 0, nullptr);
+  for (const std::string& name : {path("MEAL.DAT"), std::string("NUL"), std::string("CON"),
+                                  std::string("\\\\.\\pipe\\tavr-no-file")}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(platform::File::open(name, "rb").is_open());
+    for (platform::Access a : {platform::Access::read, platform::Access::existing,
+                               platform::Access::update, platform::Access::create}) {
+      platform::OpenStatus status = platform::OpenStatus::ok;
+      EXPECT_FALSE(platform::File::open_locked(name, a, false, &status).is_open());
+      EXPECT_EQ(status, platform::OpenStatus::failed);
+    }
+  }
+  if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+  // A read of a missing file creates nothing.
+  EXPECT_FALSE(
+      platform::File::open_locked(path("NONE"), platform::Access::read, false, nullptr).is_open());
+  EXPECT_FALSE(fs::exists(dir_ / "NONE"));
+}
+
+// A held file is saved through its own handle: the lock never goes, the
+// file keeps its attributes, a leftover temporary beside it is removed.
+TEST_F(Win32Files, HeldFileIsRewrittenInPlaceAndKeepsItsAttributes) {
+  put("TAVR.CFG", "C:\\PAWLANDS\\\r\nold line\r\n");
+  put("TAVR.!!!", "left by a killed run");
+  ASSERT_TRUE(SetFileAttributesW((dir_ / "TAVR.CFG").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  std::string target;
+  ASSERT_TRUE(platform::resolve_links(path("TAVR.CFG"), &target));
+  EXPECT_EQ(target, path("TAVR.CFG"));
+  platform::OpenStatus status;
+  platform::File held =
+      platform::File::open_locked(target, platform::Access::update, false, &status);
+  ASSERT_TRUE(held.is_open());
+  EXPECT_TRUE(held.still_named(target));
+  EXPECT_FALSE(platform::remove_leftover_temporary(target, "TAVR.!!!")) << "a save may be on";
+  const std::string old_text = get("TAVR.CFG");
+  struct Case {
+    std::string data;
+  } cases[] = {{"C:\\PAWLANDS\\\r\nold line\r\nand a longer one\r\n"}, {"D:\\\r\n"}, {""}};
+  std::string now = old_text;
+  for (const Case& c : cases) {
+    platform::ReplaceError error = platform::ReplaceError::rename;
+    EXPECT_TRUE(platform::replace_locked_file(held, target, now, c.data, "TAVR.!!!", &error));
+    EXPECT_EQ(error, platform::ReplaceError::none);
+    EXPECT_EQ(held.size(), static_cast<int64_t>(c.data.size()));
+    now = c.data;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "TAVR.!!!"));
+  EXPECT_FALSE(platform::File::open(target, "rb").is_open()) << "still held";
+  int64_t seconds = 0;
+  EXPECT_TRUE(held.modified_time(&seconds));
+  EXPECT_LT(std::llabs(seconds - static_cast<int64_t>(time(nullptr))), 60);
+  EXPECT_TRUE(held.rewrite("", "X\r\n"));
+  held.close();
+  EXPECT_EQ(get("TAVR.CFG"), "X\r\n");
+  EXPECT_TRUE(GetFileAttributesW((dir_ / "TAVR.CFG").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+  // Once nobody holds it, a leftover goes; none is no failure.
+  put("TAVR.!!!", "left");
+  EXPECT_TRUE(platform::remove_leftover_temporary(target, "TAVR.!!!"));
+  EXPECT_FALSE(fs::exists(dir_ / "TAVR.!!!"));
+  EXPECT_TRUE(platform::remove_leftover_temporary(target, "TAVR.!!!"));
+  EXPECT_FALSE(platform::remove_leftover_temporary(target, "tavr.cfg")) << "never the file";
+  EXPECT_TRUE(fs::exists(dir_ / "TAVR.CFG"));
+
+  // A file renamed over since the open is no longer the one under its name.
+  platform::File reader =
+      platform::File::open_locked(target, platform::Access::read, false, &status);
+  ASSERT_TRUE(reader.is_open());
+  reader.close();
+  platform::File open_one = platform::File::open(target, "rb");
+  put("NEW", "new");
+  ASSERT_TRUE(MoveFileExW((dir_ / "NEW").c_str(), (dir_ / "OTHER").c_str(), 0));
+  EXPECT_TRUE(open_one.still_named(target));
+  EXPECT_FALSE(open_one.still_named(path("OTHER")));
+  EXPECT_FALSE(open_one.still_named(path("NONE")));
 }
 
 TEST(Win32Path, OwnDirectoryIsTheProgramsFolderWithItsSeparator) {

@@ -30,6 +30,33 @@ inline int setenv(const char* name, const char* value, int /*overwrite*/) {
 }
 inline long random() { return std::rand(); }
 
+// Windows has no FIFOs; the test that makes one is left out of the run (see
+// CMakeLists.txt), this only lets its source build.
+#include <cerrno>
+inline int mkfifo(const char*, int) {
+  errno = ENOSYS;
+  return -1;
+}
+// Nor owners of files (left out of the run as well).
+inline int lchown(const char*, int, int) {
+  errno = ENOSYS;
+  return -1;
+}
+
+// A file's times, to whole seconds (what the programs look at).
+#include <sys/utime.h>
+
+#include <ctime>
+#ifndef AT_FDCWD
+#define AT_FDCWD (-100)
+#endif
+inline int utimensat(int, const char* path, const struct timespec times[2], int) {
+  struct _utimbuf t {};
+  t.actime = times[0].tv_sec;
+  t.modtime = times[1].tv_sec;
+  return _utime(path, &t);
+}
+
 // Windows has no user rights of this kind to test: files are shared or kept
 // by share modes and security descriptors. The tests that need an ordinary
 // user's rights skip themselves, as they do for root on Linux.
