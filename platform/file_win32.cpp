@@ -145,25 +145,39 @@ bool held_by_another(DWORD error) {
 
 }  // namespace
 
-File File::open(const std::string& path, const char* mode) {
+File File::open(const std::string& path, const char* mode, Status* status) {
+  Status ignored;
+  if (!status) status = &ignored;
   Mode m = mode_of(mode);
-  if (!m.valid) return File();
+  if (!m.valid) {
+    *status = Status::failed(Step::open, path, ERROR_INVALID_PARAMETER);
+    return File();
+  }
   // A plain open shares the file as a DOS "compatibility" open would: a
   // file another node holds deny-all cannot be opened meanwhile.
   HANDLE h = create_regular(path, m.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             m.disposition);
-  if (h != INVALID_HANDLE_VALUE && m.truncate && !set_end(h, 0)) {
+  if (h == INVALID_HANDLE_VALUE) {
+    *status = Status::failed(Step::open, path, GetLastError());
+    return File();
+  }
+  if (m.truncate && !set_end(h, 0)) {
+    *status = Status::failed(Step::truncate, path, GetLastError());
     CloseHandle(h);
     return File();
   }
   int fd = adopt(h, m.access == GENERIC_READ);
-  return fd < 0 ? File() : File(fd, m.text, m.append);
+  if (fd < 0) {
+    *status = Status::failed(Step::open, path, ERROR_TOO_MANY_OPEN_FILES);
+    return File();
+  }
+  *status = Status();
+  return File(fd, m.text, m.append);
 }
 
-File File::open_locked(const std::string& path, Access access, bool text, OpenStatus* status) {
-  OpenStatus ignored;
+File File::open_locked(const std::string& path, Access access, bool text, Status* status) {
+  Status ignored;
   if (!status) status = &ignored;
-  *status = OpenStatus::failed;
   const bool reading = access == Access::read;
   const DWORD disposition = reading || access == Access::existing ? OPEN_EXISTING : OPEN_ALWAYS;
   bool read_only = false;
@@ -178,17 +192,22 @@ File File::open_locked(const std::string& path, Access access, bool text, OpenSt
     read_only = true;
   }
   if (h == INVALID_HANDLE_VALUE) {
-    if (held_by_another(error)) *status = OpenStatus::held;
+    *status = held_by_another(error) ? Status::held(path, static_cast<int>(error))
+                                     : Status::failed(Step::open, path, static_cast<int>(error));
     return File();
   }
   // Emptied only now that it is ours: another node may have been writing it.
   if (access == Access::create && !set_end(h, 0)) {
+    *status = Status::failed(Step::truncate, path, static_cast<int>(GetLastError()));
     CloseHandle(h);
     return File();
   }
   int fd = adopt(h, read_only);
-  if (fd < 0) return File();
-  *status = OpenStatus::ok;
+  if (fd < 0) {
+    *status = Status::failed(Step::open, path, ERROR_TOO_MANY_OPEN_FILES);
+    return File();
+  }
+  *status = Status();
   return File(fd, text, access == Access::append);
 }
 
@@ -382,9 +401,9 @@ bool resolve_links(const std::string& path, std::string* target) {
 bool remove_leftover_temporary(const std::string& path, const std::string& temp_name) {
   const std::string temp = directory_of(path) + temp_name;
   if (same_name(temp, path)) return false;
-  OpenStatus status = OpenStatus::failed;
+  Status status;
   File held = File::open_locked(path, Access::read, false, &status);
-  if (status == OpenStatus::held) return false;  // a save may be writing it now
+  if (status.held()) return false;  // a save may be writing it now
   const std::wstring name = widen(temp);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
@@ -402,15 +421,16 @@ bool remove_leftover_temporary(const std::string& path, const std::string& temp_
 // lock is never let go. A temporary an earlier run left beside it is
 // removed all the same, as the temporary's way would.
 bool replace_locked_file(File& file, const std::string& target, std::string_view old_content,
-                         std::string_view data, const std::string& temp_name, ReplaceError* error) {
-  if (error) *error = ReplaceError::none;
+                         std::string_view data, const std::string& temp_name, Status* status) {
+  if (status) *status = Status();
   const std::string temp = directory_of(target) + temp_name;
   if (!same_name(temp, target) &&
       GetFileAttributesW(widen(temp).c_str()) != INVALID_FILE_ATTRIBUTES) {
     DeleteFileW(widen(temp).c_str());
   }
+  SetLastError(ERROR_SUCCESS);
   if (file.rewrite(old_content, data)) return true;
-  if (error) *error = ReplaceError::in_place;
+  if (status) *status = Status::failed(Step::in_place, target, static_cast<int>(GetLastError()));
   return false;
 }
 
@@ -426,10 +446,14 @@ HANDLE create_new(const std::string& temp) { return create(temp, GENERIC_WRITE, 
 // keeping the old file's permissions); a new one is simply renamed. The temporary is
 // closed, and removed on failure.
 bool finish_replace(HANDLE h, const std::string& temp, const std::string& target,
-                    std::string_view data, ReplaceError* error) {
+                    std::string_view data, Status* status) {
   bool ok = write_all(h, data.data(), data.size()) && FlushFileBuffers(h);
-  ok = CloseHandle(h) && ok;
-  ReplaceError failed = ok ? ReplaceError::none : ReplaceError::temporary;
+  DWORD err = ok ? ERROR_SUCCESS : GetLastError();
+  if (!CloseHandle(h) && ok) {
+    ok = false;
+    err = GetLastError();
+  }
+  Status result = ok ? Status() : Status::failed(Step::temporary, temp, static_cast<int>(err));
   if (ok) {
     const std::wstring to = widen(target), from = widen(temp);
     const DWORD old_attributes = GetFileAttributesW(to.c_str());
@@ -439,7 +463,7 @@ bool finish_replace(HANDLE h, const std::string& temp, const std::string& target
     if (!placed)
       placed =
           MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!placed) failed = ReplaceError::rename;
+    if (!placed) result = Status::failed(Step::rename, target, static_cast<int>(GetLastError()));
     // Not every file system keeps them through the replace (Wine's does not).
     constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
@@ -449,8 +473,8 @@ bool finish_replace(HANDLE h, const std::string& temp, const std::string& target
                          (old_attributes & kKept) ? old_attributes & kKept : FILE_ATTRIBUTE_NORMAL);
     }
   }
-  if (error) *error = failed;
-  if (failed != ReplaceError::none) {
+  if (status) *status = result;
+  if (!result.ok()) {
     DeleteFileW(widen(temp).c_str());
     return false;
   }
@@ -471,10 +495,11 @@ bool replace_file_atomically(const std::string& path, std::string_view data) {
 }
 
 bool replace_file_atomically(const std::string& path, std::string_view data,
-                             const std::string& temp_path, ReplaceError* error) {
+                             const std::string& temp_path, Status* status) {
   // Removing a leftover at `temp_path` must never remove the file itself.
   HANDLE h = INVALID_HANDLE_VALUE;
-  if (!same_name(temp_path, path)) {
+  const bool same = same_name(temp_path, path);
+  if (!same) {
     h = create_new(temp_path);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
         DeleteFileW(widen(temp_path).c_str())) {
@@ -482,10 +507,25 @@ bool replace_file_atomically(const std::string& path, std::string_view data,
     }
   }
   if (h == INVALID_HANDLE_VALUE) {
-    if (error) *error = ReplaceError::temporary;
+    if (status) {
+      *status =
+          Status::failed(Step::temporary, temp_path, same ? 0 : static_cast<int>(GetLastError()));
+    }
     return false;
   }
-  return finish_replace(h, temp_path, path, data, error);
+  return finish_replace(h, temp_path, path, data, status);
+}
+
+std::string os_error_text(int os_error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(os_error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = n > 0 && text ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
+    wide.pop_back();
+  return wide.empty() ? "error " + std::to_string(os_error) : narrow(wide);
 }
 
 }  // namespace platform

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "door/hostlink/hostfiles.h"
+#include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
+#include "door/hostlink/turn_record.h"
 #include "tests/e2e/door.h"
 #include "tests/windows/windows_board.h"
 

@@ -40,7 +40,7 @@ struct Holder {
     const size_t bar = request.find('|');
     const std::string path = request.substr(0, bar);
     const int ms = std::atoi(request.c_str() + bar + 1);
-    platform::OpenStatus status;
+    platform::Status status;
     platform::File file =
         platform::File::open_locked(path, platform::Access::existing, false, &status);
     if (!file.is_open()) ExitProcess(3);
@@ -131,11 +131,11 @@ TEST_F(Win32Files, AFileHeldByAnotherProcessKeepsEveryOpenOutUntilItIsLetGo) {
   OtherProcess other(path("TAVR.DAT"), 1500);
   ASSERT_TRUE(other.holds());
 
-  platform::OpenStatus status = platform::OpenStatus::ok;
+  platform::Status status;
   for (platform::Access access :
        {platform::Access::existing, platform::Access::append, platform::Access::create}) {
     EXPECT_FALSE(platform::File::open_locked(path("TAVR.DAT"), access, false, &status).is_open());
-    EXPECT_EQ(status, platform::OpenStatus::held);
+    EXPECT_EQ(status.code(), platform::Status::Code::held);
   }
   EXPECT_FALSE(platform::File::open(path("TAVR.DAT"), "rb").is_open());
 
@@ -169,23 +169,23 @@ TEST_F(Win32Files, SharedOpenGivesUpAfterTwentySecondsWithPausesBetweenTries) {
 }
 
 TEST_F(Win32Files, TwoOpensInOneProcessConflictAsTwoNodesDo) {
-  platform::OpenStatus status;
+  platform::Status status;
   platform::File first =
       platform::File::open_locked(path("NOTE.7"), platform::Access::append, false, &status);
   ASSERT_TRUE(first.is_open());
   EXPECT_FALSE(
       platform::File::open_locked(path("NOTE.7"), platform::Access::existing, false, &status)
           .is_open());
-  EXPECT_EQ(status, platform::OpenStatus::held);
+  EXPECT_EQ(status.code(), platform::Status::Code::held);
   first.close();
   EXPECT_TRUE(
       platform::File::open_locked(path("NOTE.7"), platform::Access::existing, false, &status)
           .is_open());
-  EXPECT_EQ(status, platform::OpenStatus::ok);
+  EXPECT_EQ(status.code(), platform::Status::Code::ok);
   // A missing file is an error, never a wait.
   EXPECT_FALSE(platform::File::open_locked(path("NONE"), platform::Access::existing, false, &status)
                    .is_open());
-  EXPECT_EQ(status, platform::OpenStatus::failed);
+  EXPECT_EQ(status.code(), platform::Status::Code::failed);
 }
 
 TEST_F(Win32Files, AReadOnlyFileIsHeldForReadingAndStillKeepsWritersOut) {
@@ -194,7 +194,7 @@ TEST_F(Win32Files, AReadOnlyFileIsHeldForReadingAndStillKeepsWritersOut) {
   if (platform::File::open(path("INFO.0"), "r+b").is_open()) {
     GTEST_SKIP() << "this user may write a read-only file (Wine run as root)";
   }
-  platform::OpenStatus status;
+  platform::Status status;
   platform::File reader =
       platform::File::open_locked(path("INFO.0"), platform::Access::read, true, &status);
   ASSERT_TRUE(reader.is_open());
@@ -206,7 +206,7 @@ TEST_F(Win32Files, AReadOnlyFileIsHeldForReadingAndStillKeepsWritersOut) {
 }
 
 TEST_F(Win32Files, TextIsCrLfOnDiskAndBinaryByteForByte) {
-  platform::OpenStatus status;
+  platform::Status status;
   {
     platform::File text =
         platform::File::open_locked(path("T"), platform::Access::create, true, &status);
@@ -231,7 +231,7 @@ TEST_F(Win32Files, TextIsCrLfOnDiskAndBinaryByteForByte) {
 
 TEST_F(Win32Files, AppendWritesGoToTheEndAndCutsKeepTheReadersPlace) {
   put("A", "12345");
-  platform::OpenStatus status;
+  platform::Status status;
   platform::File file =
       platform::File::open_locked(path("A"), platform::Access::append, false, &status);
   ASSERT_TRUE(file.is_open());
@@ -258,10 +258,10 @@ TEST_F(Win32Files, ReplacesPutTheNewFileInOneStepAndLeaveNoTemporary) {
   put("3RDPARTY.MNU", "old\r\n");
   ASSERT_TRUE(SetFileAttributesW((dir_ / "3RDPARTY.MNU").c_str(), FILE_ATTRIBUTE_HIDDEN));
   put("3RDPARTY.!!!", "left by a killed run");
-  platform::ReplaceError error = platform::ReplaceError::rename;
+  platform::Status error = platform::Status::failed(platform::Step::rename, "", 0);
   EXPECT_TRUE(platform::replace_file_atomically(path("3RDPARTY.MNU"), "new\r\n",
                                                 path("3RDPARTY.!!!"), &error));
-  EXPECT_EQ(error, platform::ReplaceError::none);
+  EXPECT_EQ(error.step(), platform::Step::none);
   EXPECT_EQ(get("3RDPARTY.MNU"), "new\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "3RDPARTY.!!!"));
   EXPECT_TRUE(GetFileAttributesW((dir_ / "3RDPARTY.MNU").c_str()) & FILE_ATTRIBUTE_HIDDEN)
@@ -275,7 +275,7 @@ TEST_F(Win32Files, ReplacesPutTheNewFileInOneStepAndLeaveNoTemporary) {
 
   // The temporary name must never be the file itself.
   EXPECT_FALSE(platform::replace_file_atomically(path("TAVR.CFG"), "x", path("tavr.cfg"), &error));
-  EXPECT_EQ(error, platform::ReplaceError::temporary);
+  EXPECT_EQ(error.step(), platform::Step::temporary);
   EXPECT_EQ(get("TAVR.CFG"), "C:\\PAWLANDS\\\r\n");
 
   put("FROM", "from");
@@ -309,9 +309,9 @@ TEST_F(Win32Files, DirectoriesDevicesAndPipesAreNoFiles) {
     EXPECT_FALSE(platform::File::open(name, "rb").is_open());
     for (platform::Access a : {platform::Access::read, platform::Access::existing,
                                platform::Access::update, platform::Access::create}) {
-      platform::OpenStatus status = platform::OpenStatus::ok;
+      platform::Status status;
       EXPECT_FALSE(platform::File::open_locked(name, a, false, &status).is_open());
-      EXPECT_EQ(status, platform::OpenStatus::failed);
+      EXPECT_EQ(status.code(), platform::Status::Code::failed);
     }
   }
   if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
@@ -330,7 +330,7 @@ TEST_F(Win32Files, HeldFileIsRewrittenInPlaceAndKeepsItsAttributes) {
   std::string target;
   ASSERT_TRUE(platform::resolve_links(path("TAVR.CFG"), &target));
   EXPECT_EQ(target, path("TAVR.CFG"));
-  platform::OpenStatus status;
+  platform::Status status;
   platform::File held =
       platform::File::open_locked(target, platform::Access::update, false, &status);
   ASSERT_TRUE(held.is_open());
@@ -342,9 +342,9 @@ TEST_F(Win32Files, HeldFileIsRewrittenInPlaceAndKeepsItsAttributes) {
   } cases[] = {{"C:\\PAWLANDS\\\r\nold line\r\nand a longer one\r\n"}, {"D:\\\r\n"}, {""}};
   std::string now = old_text;
   for (const Case& c : cases) {
-    platform::ReplaceError error = platform::ReplaceError::rename;
+    platform::Status error = platform::Status::failed(platform::Step::rename, "", 0);
     EXPECT_TRUE(platform::replace_locked_file(held, target, now, c.data, "TAVR.!!!", &error));
-    EXPECT_EQ(error, platform::ReplaceError::none);
+    EXPECT_EQ(error.step(), platform::Step::none);
     EXPECT_EQ(held.size(), static_cast<int64_t>(c.data.size()));
     now = c.data;
   }
