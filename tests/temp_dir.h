@@ -4,6 +4,7 @@
 // use it too.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,13 +13,16 @@
 
 namespace test_support {
 
-// A new, empty directory <parent>/<prefix>-<random digits>.
+// A new, empty directory <parent>/<prefix>-<8 hexadecimal digits>: short,
+// as some tests type the path into a field of limited width.
 inline std::filesystem::path make_temp_dir(const std::string& prefix,
                                            std::filesystem::path parent = {}) {
   if (parent.empty()) parent = std::filesystem::temp_directory_path();
   std::random_device random;
   for (;;) {
-    auto candidate = parent / (prefix + "-" + std::to_string(random()) + std::to_string(random()));
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+    auto candidate = parent / (prefix + "-" + digits);
     std::error_code ec;
     if (std::filesystem::create_directory(candidate, ec)) return candidate;
     if (ec) return {};  // the parent cannot take one

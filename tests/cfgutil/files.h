@@ -13,7 +13,9 @@
 
 namespace cfgutil_test {
 
-using test_support::TempDir;
+struct TempDir : test_support::TempDir {
+  TempDir() : test_support::TempDir("tavrcfg") {}
+};
 
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
