@@ -12,6 +12,8 @@
 #include "door/hostlink/turn_record.h"
 #include "door/kit/encode.h"
 
+namespace tools {
+
 namespace {
 
 // PC colour numbers 0-7 in ANSI's order of colours.
@@ -171,3 +173,5 @@ std::string dump_news(std::string_view bytes, bool plain, bool utf8) {
   }
   return out;
 }
+
+}  // namespace tools

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace tools {
+
 // "+300 bones", "-10 fleas", "rabies on"; "(not a change code)" otherwise.
 std::string describe_stat_code(std::string_view code);
 // A text with backtick colour codes, for a terminal: ANSI colours (reset at
@@ -18,3 +20,5 @@ std::string render_colour_codes(std::string_view text, bool plain, bool utf8 = f
 std::string dump_notes(std::string_view bytes, bool plain, bool utf8 = false);
 std::string dump_ledger(std::string_view bytes, bool utf8 = false);
 std::string dump_news(std::string_view bytes, bool plain, bool utf8 = false);
+
+}  // namespace tools

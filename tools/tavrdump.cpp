@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace tools;
+
 enum class Kind { guess, note, ledger, news };
 
 constexpr const char* kUsage =

@@ -34,6 +34,8 @@
 
 namespace {
 
+using namespace tools;
+
 constexpr int kWaitMs = 500;
 
 struct Session {

@@ -8,6 +8,8 @@
 #include "door/kit/encode.h"
 #include "door/kit/screen.h"
 
+namespace tools {
+
 WatchLayout watch_layout(int lines, int cursor_row) {
   WatchLayout l;
   l.status_row = std::max(lines - 1, 0);
@@ -47,3 +49,5 @@ std::string chat_bytes(unsigned key, bool function_key) {
   const int byte = cp437_from_code_point(key);
   return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
+
+}  // namespace tools

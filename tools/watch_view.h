@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tools {
+
 struct StatusRow {
   uint8_t attribute = 0x70;
   std::string text;  // 80 code page 437 characters, "" until the door sent it
@@ -34,3 +36,5 @@ wchar_t shown_character(uint8_t cp437, bool multibyte_locale);
 // The bytes a key typed in a chat sends the door (code page 437; Enter CR,
 // Backspace BS, Esc ends the chat); "" for a key that has none.
 std::string chat_bytes(unsigned key, bool function_key);
+
+}  // namespace tools

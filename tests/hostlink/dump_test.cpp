@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace tools;
+
 TEST(DumpTest, ChangeCodesInWords) {
   struct Case {
     const char* code;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace tools;
+
 TEST(WatchView, LayoutShowsTheRowsDownToTheCursor) {
   struct Case {
     int lines, cursor;
