@@ -1,7 +1,6 @@
 // Start-up: from the host game's command line to the end of the visit.
 #include "door/session/startup.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -51,7 +50,7 @@ void set_up_remote_kit() {
 void set_status_banner() {
   if (door_control.status_help_line == nullptr) door_control.status_help_line = status_line;
   const std::string banner = std::string(TAVR_BANNER_START) + TAVR_NOTICE;
-  std::snprintf(door_control.status_help_line, kBannerWidth + 1, "%s", banner.c_str());
+  copy_field(door_control.status_help_line, kBannerWidth + 1, banner);
 }
 
 [[noreturn]] void end_visit() {
