@@ -9,6 +9,7 @@
 #include "door/kit/door.h"
 #include "door/kit/line.h"
 #include "tests/temp_dir.h"
+#include "tests/visit_fixture.h"
 
 namespace {
 
@@ -55,38 +56,14 @@ std::string sample_info() { return "12\r\n3\r\n0\r\n`4Rex\r\nrex\r\n1\r\n12000\r
 
 void HostlinkTest::SetUp() {
   dir = test_support::make_temp_dir("tavr-hostlink");
-  platform::set_clock(&clock);
-  door_reset_for_tests();
-  door_use_line(&line);
-  visit = Visit{};
-  visit.program_directory = dir.string() + "/";
-  visit.host_directory = dir.string() + "/";
-  visit.ledger_path = visit.program_directory + "TAVR.DAT";
+  test_support::begin_visit(dir.string() + "/", clock, line);
 }
 
-void HostlinkTest::TearDown() {
-  door_reset_for_tests();
-  door_use_line(nullptr);
-  platform::set_clock(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-}
+void HostlinkTest::TearDown() { test_support::end_visit(dir); }
 
 void HostlinkTest::start_kit(bool ansi) {
-  door_control.force_local = true;
-  door_control.disable_flags |= DIS_DROPFILE;
-  std::snprintf(door_control.user_name, sizeof door_control.user_name, "%s", "Rex");
-  std::snprintf(door_control.program_name, sizeof door_control.program_name, "%s",
-                "Grumbleby's BAR & GRILL v.2.00");
-  std::snprintf(door_control.program_notice, sizeof door_control.program_notice, "%s",
-                "(c) The TAVR team");
-  door_init();
-  door_control.user_ansi = ansi;
-  door_control.user_avatar = false;
-  door_control.user_rip = false;
-  door_control.user_utf8 = false;
-  door_control.inactivity_timeout = 0;
-  door_control.colour_delimiter = '~';
+  copy_field(door_control.program_notice, "(c) The TAVR team");
+  test_support::start_local_kit("Rex", ansi);
   fresh_screen();
 }
 

@@ -9,40 +9,18 @@
 #include "door/kit/door.h"
 #include "door/kit/line.h"
 #include "tests/temp_dir.h"
+#include "tests/visit_fixture.h"
 
 void SessionTest::SetUp() {
   dir = test_support::make_temp_dir("tavr-session").string() + "/";
-  platform::set_clock(&clock);
-  door_reset_for_tests();
-  door_use_line(&line);
-  visit = Visit{};
-  visit.program_directory = dir;
-  visit.host_directory = dir;
-  visit.ledger_path = dir + "TAVR.DAT";
+  test_support::begin_visit(dir, clock, line);
   visit.news_enabled = 0;
 }
 
-void SessionTest::TearDown() {
-  door_reset_for_tests();
-  door_use_line(nullptr);
-  platform::set_clock(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-}
+void SessionTest::TearDown() { test_support::end_visit(dir); }
 
 void SessionTest::start_kit(const std::string& keys) {
-  door_control.force_local = true;
-  door_control.disable_flags |= DIS_DROPFILE;
-  std::snprintf(door_control.user_name, sizeof door_control.user_name, "%s", "Sam");
-  std::snprintf(door_control.program_name, sizeof door_control.program_name, "%s",
-                "Grumbleby's BAR & GRILL v.2.00");
-  door_init();
-  door_control.user_ansi = true;
-  door_control.user_avatar = false;
-  door_control.user_rip = false;
-  door_control.user_utf8 = false;
-  door_control.inactivity_timeout = 0;
-  door_control.colour_delimiter = '~';
+  test_support::start_local_kit("Sam", true);
   clear_screen();
   line.input = keys;
   line.hung_up = false;
