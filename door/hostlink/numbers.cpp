@@ -1,4 +1,6 @@
 // Grouped numbers, as the food order's price column shows them.
+#include "door/hostlink/numbers.h"
+
 #include <string>
 
 #include "door/hostlink/output.h"

@@ -50,13 +50,6 @@ void print_hotkey(const char* key);  // "(" key ")", leaves light cyan set
 void pause_key();                    // "(PAW A KEY!)", waits for any key
 void print_para(const char* text);   // cyan text, three line breaks
 void print_header();                 // the program title over a separator
-// Plain decimal below 1,000 (negatives too); grouped with commas from 1,000.
-void print_number(int32_t value);
-// Columns print_number takes for `value` (0 or more; a negative value counts
-// its digits and the sign).
-int16_t number_width(int32_t value);
-void prompt_indecision();           // "<random line> <player's name>."
-void rip_banner(const char* name);  // only when INFO line 6 is 2
 
 // DoorControl.program_name without its last seven characters (" v.2.00"):
 // "Grumbleby's BAR & GRILL".

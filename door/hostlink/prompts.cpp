@@ -1,4 +1,6 @@
 // The "make up your mind" prompt and the RIP greeting.
+#include "door/hostlink/prompts.h"
+
 #include <string>
 
 #include "door/hostlink/info_file.h"

@@ -1,5 +1,7 @@
 // The street before the bar, and the bar menu inside.
+#include "door/hostlink/numbers.h"
 #include "door/hostlink/output.h"
+#include "door/hostlink/prompts.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/session/food.h"

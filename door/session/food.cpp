@@ -3,7 +3,9 @@
 
 #include "door/hostlink/award.h"
 #include "door/hostlink/info_file.h"
+#include "door/hostlink/numbers.h"
 #include "door/hostlink/output.h"
+#include "door/hostlink/prompts.h"
 #include "door/hostlink/random.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"

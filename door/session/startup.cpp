@@ -7,6 +7,7 @@
 #include "door/hostlink/info_file.h"
 #include "door/hostlink/ledger.h"
 #include "door/hostlink/output.h"
+#include "door/hostlink/prompts.h"
 #include "door/hostlink/random.h"
 #include "door/hostlink/screens.h"
 #include "door/hostlink/share.h"

@@ -4,6 +4,8 @@
 #include <climits>
 #include <set>
 
+#include "door/hostlink/numbers.h"
+#include "door/hostlink/prompts.h"
 #include "door/hostlink/random.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
