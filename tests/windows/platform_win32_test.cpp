@@ -19,6 +19,7 @@
 #include "platform/fake_clock.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -92,13 +93,7 @@ class OtherProcess {
 
 class Win32Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tavr-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = test_support::make_temp_dir("tavr-win32"); }
   void TearDown() override {
     platform::set_clock(nullptr);
     for (auto& entry : fs::directory_iterator(dir_)) {
