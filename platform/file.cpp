@@ -57,48 +57,11 @@ Status lock_status(const std::string& path, int err) {
                                           : Status::failed(Step::lock, path, err);
 }
 
-struct Mode {
-  bool valid = false;
-  int flags = 0;
-  bool text = true;  // DOS streams are text unless "b" is given
-  bool append = false;
-  bool truncate = false;
-  bool must_exist = false;
-};
-
-Mode parse_mode(const char* mode) {
-  Mode m;
-  if (!mode || !*mode) return m;
-  bool plus = false;
-  for (const char* p = mode + 1; *p; ++p) {
-    if (*p == '+') {
-      plus = true;
-    } else if (*p == 'b') {
-      m.text = false;
-    } else if (*p == 't') {
-      m.text = true;
-    } else {
-      return m;
-    }
-  }
-  switch (mode[0]) {
-    case 'r':
-      m.flags = plus ? O_RDWR : O_RDONLY;
-      m.must_exist = true;
-      break;
-    case 'w':
-      m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
-      m.truncate = true;
-      break;
-    case 'a':
-      m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-      m.append = true;
-      break;
-    default:
-      return m;
-  }
-  m.valid = true;
-  return m;
+int open_flags(const OpenMode& m) {
+  int flags = m.read && m.write ? O_RDWR : m.write ? O_WRONLY : O_RDONLY;
+  if (!m.must_exist) flags |= O_CREAT;
+  if (m.append) flags |= O_APPEND;
+  return flags;
 }
 
 bool same_name_any_case(const char* a, const std::string& b) {
@@ -167,7 +130,7 @@ int open_regular(const std::string& name, int flags) {
 File File::open(const std::string& path, const char* mode, Status* status) {
   Status ignored;
   if (!status) status = &ignored;
-  Mode m = parse_mode(mode);
+  const OpenMode m = parse_open_mode(mode);
   if (!m.valid) {
     *status = Status::failed(Step::open, path, EINVAL);
     return File();
@@ -176,7 +139,7 @@ File File::open(const std::string& path, const char* mode, Status* status) {
   // same file, for writing as well as for reading. A new file gets the
   // name as given.
   std::string name = resolve_case(path);
-  int fd = open_regular(name, m.flags);
+  int fd = open_regular(name, open_flags(m));
   if (fd < 0) {
     *status = Status::failed(Step::open, path, errno);
     return File();

@@ -34,6 +34,20 @@ enum class Access {
 // the name fails like a missing file, at once (FIFOs and devices are opened
 // without waiting, then refused), so no read ever waits on another program.
 // Symbolic links are followed by the rule of resolve_links() below.
+// The DOS mode letters of a plain open ("r", "rb", "w+t", "a+b", ...) as
+// the standard library's fopen took them; each system's File::open maps
+// them to its own open. `valid` false for letters fopen would refuse.
+struct OpenMode {
+  bool valid = false;
+  bool read = false;
+  bool write = false;
+  bool text = true;  // DOS streams are text unless "b" is given
+  bool append = false;
+  bool truncate = false;    // "w": emptied once open
+  bool must_exist = false;  // "r": never created
+};
+OpenMode parse_open_mode(const char* mode);
+
 class File {
  public:
   File() = default;

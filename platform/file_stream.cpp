@@ -11,6 +11,40 @@ namespace {
 constexpr int kCtrlZ = 0x1a;
 }  // namespace
 
+OpenMode parse_open_mode(const char* mode) {
+  OpenMode m;
+  if (!mode || !*mode) return m;
+  bool plus = false;
+  for (const char* p = mode + 1; *p; ++p) {
+    if (*p == '+') {
+      plus = true;
+    } else if (*p == 'b' || *p == 't') {
+      m.text = *p == 't';
+    } else {
+      return m;
+    }
+  }
+  switch (mode[0]) {
+    case 'r':
+      m.read = true;
+      m.must_exist = true;
+      break;
+    case 'w':
+      m.write = true;
+      m.truncate = true;
+      break;
+    case 'a':
+      m.write = true;
+      m.append = true;
+      break;
+    default:
+      return m;
+  }
+  if (plus) m.read = m.write = true;
+  m.valid = true;
+  return m;
+}
+
 File::File(int fd, bool text, bool append) : fd_(fd), text_(text), append_(append) {}
 
 File::File(File&& other) noexcept { *this = std::move(other); }

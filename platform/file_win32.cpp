@@ -100,42 +100,8 @@ bool same_name(const std::string& a, const std::string& b) {
 }
 
 // How a plain open's mode letters map to the Win32 open.
-struct Mode {
-  bool valid = false;
-  DWORD access = 0;
-  DWORD disposition = 0;
-  bool text = true;  // DOS streams are text unless "b" is given
-  bool append = false;
-  bool truncate = false;
-};
-
-Mode mode_of(const char* mode) {
-  Mode m;
-  if (!mode || !*mode) return m;
-  bool plus = false;
-  for (const char* p = mode + 1; *p; ++p) {
-    if (*p == '+') {
-      plus = true;
-    } else if (*p == 'b' || *p == 't') {
-      m.text = *p == 't';
-    } else {
-      return m;
-    }
-  }
-  const DWORD both = GENERIC_READ | GENERIC_WRITE;
-  if (mode[0] == 'r') {
-    m.access = plus ? both : GENERIC_READ;
-    m.disposition = OPEN_EXISTING;
-  } else if (mode[0] == 'w' || mode[0] == 'a') {
-    m.access = plus ? both : GENERIC_WRITE;
-    m.disposition = OPEN_ALWAYS;  // never CREATE_ALWAYS: that empties before we hold it
-    m.truncate = mode[0] == 'w';
-    m.append = mode[0] == 'a';
-  } else {
-    return m;
-  }
-  m.valid = true;
-  return m;
+DWORD access_of(const OpenMode& m) {
+  return (m.read ? GENERIC_READ : 0) | (m.write ? GENERIC_WRITE : 0);
 }
 
 // Another opener holds the file: the only failure worth another try.
@@ -148,15 +114,17 @@ bool held_by_another(DWORD error) {
 File File::open(const std::string& path, const char* mode, Status* status) {
   Status ignored;
   if (!status) status = &ignored;
-  Mode m = mode_of(mode);
+  const OpenMode m = parse_open_mode(mode);
   if (!m.valid) {
     *status = Status::failed(Step::open, path, ERROR_INVALID_PARAMETER);
     return File();
   }
   // A plain open shares the file as a DOS "compatibility" open would: a
   // file another node holds deny-all cannot be opened meanwhile.
-  HANDLE h = create_regular(path, m.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            m.disposition);
+  // Never CREATE_ALWAYS: that empties the file before anyone could hold it.
+  HANDLE h =
+      create_regular(path, access_of(m), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     m.must_exist ? OPEN_EXISTING : OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) {
     *status = Status::failed(Step::open, path, GetLastError());
     return File();
@@ -166,7 +134,7 @@ File File::open(const std::string& path, const char* mode, Status* status) {
     CloseHandle(h);
     return File();
   }
-  int fd = adopt(h, m.access == GENERIC_READ);
+  int fd = adopt(h, !m.write);
   if (fd < 0) {
     *status = Status::failed(Step::open, path, ERROR_TOO_MANY_OPEN_FILES);
     return File();
