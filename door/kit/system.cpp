@@ -186,23 +186,10 @@ class FdLine : public DoorLine {
   }
   int receive(char* buffer, size_t size, int timeout_ms) override {
     if (!strip_) return read_fd(in_, buffer, size, timeout_ms);
-    const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
-    for (;;) {
-      char raw[512];
-      int n = read_fd(in_, raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
-      if (n <= 0) return n;
-      std::string keys, replies;
-      filter_.feed(raw, static_cast<size_t>(n), keys, replies);
-      if (!replies.empty() && !write_all(out_, replies.data(), replies.size())) return -1;
-      if (!keys.empty()) {
-        keys.copy(buffer, keys.size());  // never more than was read
-        return static_cast<int>(keys.size());
-      }
-      if (timeout_ms > 0) {
-        const int64_t left = deadline - platform::clock().monotonic_ms();
-        timeout_ms = left > 0 ? static_cast<int>(left) : 0;
-      }
-    }
+    return telnet_receive(
+        filter_, buffer, size, timeout_ms,
+        [this](char* raw, size_t n, int ms) { return read_fd(in_, raw, n, ms); },
+        [this](const char* data, size_t n) { return write_all(out_, data, n); });
   }
   bool buffered() const override { return true; }
 

@@ -1,5 +1,9 @@
 #include "door/kit/telnet.h"
 
+#include <cstdint>
+
+#include "platform/clock.h"
+
 namespace {
 
 constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251;
@@ -103,4 +107,26 @@ std::string TelnetFilter::escape_output(const char* data, size_t size) {
     if (static_cast<unsigned char>(data[i]) == IAC) out += static_cast<char>(IAC);
   }
   return out;
+}
+
+int telnet_receive(TelnetFilter& filter, char* buffer, size_t size, int timeout_ms,
+                   const std::function<int(char*, size_t, int)>& read,
+                   const std::function<bool(const char*, size_t)>& write) {
+  const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
+  for (;;) {
+    char raw[512];
+    const int n = read(raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
+    if (n <= 0) return n;
+    std::string keys, replies;
+    filter.feed(raw, static_cast<size_t>(n), keys, replies);
+    if (!replies.empty() && !write(replies.data(), replies.size())) return -1;
+    if (!keys.empty()) {
+      keys.copy(buffer, keys.size());  // never more than was read
+      return static_cast<int>(keys.size());
+    }
+    if (timeout_ms > 0) {
+      const int64_t left = deadline - platform::clock().monotonic_ms();
+      timeout_ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+  }
 }

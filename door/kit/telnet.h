@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // Separates the caller's keys from telnet commands, across reads: IAC IAC is
@@ -47,3 +48,14 @@ class TelnetFilter {
   std::bitset<256> remote_on_;  // options the caller's end has in force
   std::bitset<256> offered_;    // options this end offered, not yet answered
 };
+
+// One receive of a telnet line: reads through `filter` until the caller's
+// keys arrive, and copies at most `size` of them to `buffer`. `read` brings
+// raw bytes within a timeout (> 0 their count, 0 nothing, -1 the line is
+// gone); `write` sends the filter's answers. A read that brought only telnet
+// commands is no key and no timeout: the wait goes on for what is left of
+// timeout_ms. Returns the keys' count, 0 on timeout, -1 when the line is gone
+// (or an answer could not be sent).
+int telnet_receive(TelnetFilter& filter, char* buffer, size_t size, int timeout_ms,
+                   const std::function<int(char*, size_t, int)>& read,
+                   const std::function<bool(const char*, size_t)>& write);
