@@ -80,6 +80,7 @@ bool write_all(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = ENOSPC;
     if (w <= 0) return false;
     p += w;
     n -= static_cast<size_t>(w);
@@ -150,7 +151,7 @@ File File::open(const std::string& path, const char* mode, Status* status) {
     return File();
   }
   *status = Status();
-  return File(fd, m.text, m.append);
+  return File(fd, m.text, m.append, path);
 }
 
 File File::open_locked(const std::string& path, Access access, bool text, Status* status) {
@@ -187,7 +188,7 @@ File File::open_locked(const std::string& path, Access access, bool text, Status
     return File();
   }
   *status = Status();
-  return File(fd, text, access == Access::append);
+  return File(fd, text, access == Access::append, path);
 }
 
 bool File::fill() {
@@ -231,14 +232,15 @@ size_t File::read(void* buf, size_t n) {
 }
 
 bool File::write(const void* buf, size_t n) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(Step::write, EBADF);
   if (n == 0) return true;
   drop_read_buffer();
   struct stat st;
-  if (fstat(fd_, &st) != 0) return false;
+  if (fstat(fd_, &st) != 0) return fail(Step::examine, errno);
   off_t start = append_ ? st.st_size : lseek(fd_, 0, SEEK_CUR);
-  if (start < 0) return false;
+  if (start < 0) return fail(Step::seek, errno);
   if (write_all(fd_, static_cast<const char*>(buf), n)) return true;
+  fail(Step::write, errno);
   // Disk full or a lost file system: give back what this write added, so a
   // reader never meets half a record.
   struct stat now;
@@ -248,45 +250,63 @@ bool File::write(const void* buf, size_t n) {
     }
   }
   lseek(fd_, start, SEEK_SET);
-  return false;
+  return false;  // the write's own error stays in last_error_
 }
 
 bool File::seek(int64_t offset, int whence) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(Step::seek, EBADF);
   drop_read_buffer();
   eof_ = false;
-  return lseek(fd_, static_cast<off_t>(offset), whence) >= 0;
+  return lseek(fd_, static_cast<off_t>(offset), whence) >= 0 || fail(Step::seek, errno);
 }
 
 int64_t File::tell() {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0) {
+    fail(Step::examine, EBADF);
+    return -1;
+  }
   off_t at = lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) return -1;
+  if (at < 0) {
+    fail(Step::examine, errno);
+    return -1;
+  }
   return static_cast<int64_t>(at) - static_cast<int64_t>(rbuf_.size() - rpos_);
 }
 
 int64_t File::size() {
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  if (fd_ < 0) {
+    fail(Step::examine, EBADF);
+    return -1;
+  }
+  if (fstat(fd_, &st) != 0) {
+    fail(Step::examine, errno);
+    return -1;
+  }
   return static_cast<int64_t>(st.st_size);
 }
 
 bool File::truncate(int64_t size) {
-  if (fd_ < 0 || size < 0) return false;
+  if (fd_ < 0) return fail(Step::resize, EBADF);
+  if (size < 0) return fail(Step::resize, EINVAL);
   drop_read_buffer();
   eof_ = false;
   int rc;
   do {
     rc = ftruncate(fd_, static_cast<off_t>(size));
   } while (rc != 0 && errno == EINTR);
-  return rc == 0;
+  return rc == 0 || fail(Step::resize, errno);
 }
 
-bool File::sync() { return fd_ >= 0 && fsync(fd_) == 0; }
+bool File::sync() {
+  if (fd_ < 0) return fail(Step::sync, EBADF);
+  return fsync(fd_) == 0 || fail(Step::sync, errno);
+}
 
 bool File::modified_time(int64_t* seconds) {
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  if (fd_ < 0) return fail(Step::examine, EBADF);
+  if (fstat(fd_, &st) != 0) return fail(Step::examine, errno);
   if (seconds) *seconds = static_cast<int64_t>(st.st_mtime);
   return true;
 }
@@ -298,7 +318,7 @@ bool File::still_named(const std::string& path) {
 }
 
 bool File::rewrite(std::string_view old_content, std::string_view data) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(Step::write, EBADF);
   size_t same = 0;
   while (same < old_content.size() && same < data.size() && old_content[same] == data[same]) {
     ++same;
@@ -310,7 +330,7 @@ bool File::rewrite(std::string_view old_content, std::string_view data) {
     int err = posix_fallocate(fd_, old_size, static_cast<off_t>(data.size()) - old_size);
     if (err == ENOSPC || err == EFBIG || err == EIO) {
       truncate(old_content.size());
-      return false;
+      return fail(Step::write, err);
     }
   }
   if (!seek(static_cast<int64_t>(same), SEEK_SET) ||
@@ -319,7 +339,9 @@ bool File::rewrite(std::string_view old_content, std::string_view data) {
     if (seek(static_cast<int64_t>(same), SEEK_SET)) {
       write_all(fd_, old_content.data() + same, old_content.size() - same);
     }
+    const Status failure = last_error_;  // the write's reason, not the repair's
     truncate(old_content.size());
+    last_error_ = failure;
     return false;
   }
   return truncate(static_cast<int64_t>(data.size())) && sync();
@@ -333,11 +355,14 @@ void File::close() {
   rpos_ = 0;
 }
 
-bool rename_replace(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+bool rename_replace(const std::string& from, const std::string& to, Status* status) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  return report(status, Status::failed(Step::move, from, errno));
 }
 
-bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove_file(const std::string& path, Status* status) {
+  return ::unlink(path.c_str()) == 0 || report(status, Status::failed(Step::remove, path, errno));
+}
 
 bool file_exists(const std::string& path) {
   struct stat st;
@@ -349,14 +374,16 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool modified_time(const std::string& path, int64_t* seconds) {
+bool modified_time(const std::string& path, int64_t* seconds, Status* status) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::stat(path.c_str(), &st) != 0) {
+    return report(status, Status::failed(Step::examine, path, errno));
+  }
   if (seconds) *seconds = static_cast<int64_t>(st.st_mtime);
   return true;
 }
 
-bool resolve_links(const std::string& path, std::string* target) {
+bool resolve_links(const std::string& path, std::string* target, Status* status) {
   std::string name = resolve_case(path);
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
@@ -366,16 +393,19 @@ bool resolve_links(const std::string& path, std::string* target) {
     }
     if (!may_follow(name, st)) {
       errno = EACCES;
-      return false;
+      return report(status, Status::failed(Step::follow, name, EACCES));
     }
     char buf[PATH_MAX];
     ssize_t n = ::readlink(name.c_str(), buf, sizeof buf);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return false;
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) {
+      if (n > 0) errno = ENAMETOOLONG;
+      return report(status, Status::failed(Step::follow, name, errno));
+    }
     std::string to(buf, static_cast<size_t>(n));
     name = to[0] == '/' ? to : directory_of(name) + to;
   }
   errno = ELOOP;
-  return false;
+  return report(status, Status::failed(Step::follow, path, ELOOP));
 }
 
 std::string resolve_case(const std::string& path) {
@@ -508,23 +538,23 @@ bool replace_locked_file(File& file, const std::string& target, std::string_view
   bool in_place = false;
   if (replace_through_temporary(file, target, data, temp_name, status, &in_place)) return true;
   if (!in_place) return false;
-  errno = 0;
   if (file.rewrite(old_content, data)) return true;
-  if (status) *status = Status::failed(Step::in_place, target, errno);
-  return false;
+  return report(status, Status::failed(Step::in_place, target, file.last_error().os_error()));
 }
 
-bool remove_leftover_temporary(const std::string& path, const std::string& temp_name) {
+bool remove_leftover_temporary(const std::string& path, const std::string& temp_name,
+                               Status* status) {
+  if (status) *status = Status();
   std::string target;
-  if (!resolve_links(path, &target)) return false;
+  if (!resolve_links(path, &target, status)) return false;
   const std::string temp = directory_of(target) + temp_name;
-  if (temp == target) return false;
-  Status status;
-  File held = File::open_locked(target, Access::read, false, &status);
-  if (status.held()) return false;  // a save may be writing it now
+  if (temp == target) return report(status, Status::failed(Step::remove, temp, EINVAL));
+  Status lock;
+  File held = File::open_locked(target, Access::read, false, &lock);
+  if (lock.held()) return report(status, lock);  // a save may be writing it now
   struct stat st;
   if (::lstat(temp.c_str(), &st) != 0) return true;
-  return ::unlink(temp.c_str()) == 0;
+  return remove_file(temp, status);
 }
 
 bool replace_file_atomically(const std::string& path, std::string_view data) {

@@ -83,6 +83,13 @@ class File {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
 
+  // Why the last failing call on this file failed: write, write_text, seek,
+  // tell, size, truncate, sync, modified_time and rewrite report false (or
+  // -1) and leave the step, the file's name as opened and the system's error
+  // here (EBADF / ERROR_INVALID_HANDLE on a closed file). A successful call
+  // does not clear it; ok while no call has failed.
+  const Status& last_error() const { return last_error_; }
+
   // Text line read, like DOS fgets(buf, width + 1, f): at most `width`
   // characters, stopping after a line end, which is kept as '\n'. Returns
   // false when nothing was read (end of file or error); `out` is then left
@@ -134,8 +141,10 @@ class File {
   bool rewrite(std::string_view old_content, std::string_view data);
 
  private:
-  explicit File(int fd, bool text, bool append);
+  File(int fd, bool text, bool append, std::string path);
   bool fill();
+  // Remembers a failure in last_error_; returns false.
+  bool fail(Step step, int os_error);
   void drop_read_buffer();
   // The next byte without taking it; -1 at the end of the data.
   int peek_byte();
@@ -150,16 +159,21 @@ class File {
   // Read buffer (reads are buffered; any write or seek drops it).
   std::string rbuf_;
   size_t rpos_ = 0;
+  std::string path_;
+  Status last_error_;
 };
 
+// The calls on names below report false on failure and, when `status` is
+// given, why: the step, the name and the system's error.
+
 // Replaces `to` by `from` in one step (rename(2)).
-bool rename_replace(const std::string& from, const std::string& to);
-bool remove_file(const std::string& path);
+bool rename_replace(const std::string& from, const std::string& to, Status* status = nullptr);
+bool remove_file(const std::string& path, Status* status = nullptr);
 bool file_exists(const std::string& path);
 bool is_directory(const std::string& path);
 // The last modification time of `path` (followed through symbolic links),
 // in seconds since the epoch; false when the file cannot be examined.
-bool modified_time(const std::string& path, int64_t* seconds);
+bool modified_time(const std::string& path, int64_t* seconds, Status* status = nullptr);
 
 // When `path` does not exist, the entry of its directory whose name matches
 // its last component without regard to case; else `path` itself.
@@ -172,13 +186,15 @@ std::string resolve_case(const std::string& path);
 // protected-symlink rule, applied to every directory), so a link planted by
 // another user never leads a write to a file of the system, nor a read of
 // one to a caller's screen. False when a link is refused or the chain is
-// too long.
-bool resolve_links(const std::string& path, std::string* target);
+// too long (Step::follow with EACCES or ELOOP).
+bool resolve_links(const std::string& path, std::string* target, Status* status = nullptr);
 
 // Removes `temp_name` beside the file `path` finally names (the temporary of
 // an earlier run that was killed), unless another process holds the file's
-// lock right now (a save in progress). Returns true when nothing is left.
-bool remove_leftover_temporary(const std::string& path, const std::string& temp_name);
+// lock right now (a save in progress). Returns true when nothing is left;
+// else *status tells why (held while another holds the lock).
+bool remove_leftover_temporary(const std::string& path, const std::string& temp_name,
+                               Status* status = nullptr);
 
 // Writes `data` to `path` through a temporary file beside it, synced and
 // renamed over the old one: the file is either the old one or the new one.

@@ -45,7 +45,13 @@ OpenMode parse_open_mode(const char* mode) {
   return m;
 }
 
-File::File(int fd, bool text, bool append) : fd_(fd), text_(text), append_(append) {}
+File::File(int fd, bool text, bool append, std::string path)
+    : fd_(fd), text_(text), append_(append), path_(std::move(path)) {}
+
+bool File::fail(Step step, int os_error) {
+  last_error_ = Status::failed(step, path_, os_error);
+  return false;
+}
 
 File::File(File&& other) noexcept { *this = std::move(other); }
 
@@ -59,6 +65,8 @@ File& File::operator=(File&& other) noexcept {
     rbuf_ = std::move(other.rbuf_);
     rpos_ = std::exchange(other.rpos_, 0);
     other.rbuf_.clear();
+    path_ = std::move(other.path_);
+    last_error_ = std::exchange(other.last_error_, Status());
   }
   return *this;
 }

@@ -19,6 +19,9 @@ namespace {
 
 constexpr size_t kBufferSize = 4096;
 
+// GetLastError() as a Status keeps it.
+int last_os_error() { return static_cast<int>(GetLastError()); }
+
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // A descriptor that owns `h`; closes `h` and gives -1 on failure.
@@ -73,7 +76,11 @@ bool write_all(HANDLE h, const char* p, size_t n) {
   while (n > 0) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1 << 20));
     DWORD written = 0;
-    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(h, p, chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
     p += written;
     n -= written;
   }
@@ -140,7 +147,7 @@ File File::open(const std::string& path, const char* mode, Status* status) {
     return File();
   }
   *status = Status();
-  return File(fd, m.text, m.append);
+  return File(fd, m.text, m.append, path);
 }
 
 File File::open_locked(const std::string& path, Access access, bool text, Status* status) {
@@ -176,7 +183,7 @@ File File::open_locked(const std::string& path, Access access, bool text, Status
     return File();
   }
   *status = Status();
-  return File(fd, text, access == Access::append);
+  return File(fd, text, access == Access::append, path);
 }
 
 bool File::fill() {
@@ -215,66 +222,88 @@ size_t File::read(void* buf, size_t n) {
 }
 
 bool File::write(const void* buf, size_t n) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(Step::write, ERROR_INVALID_HANDLE);
   if (n == 0) return true;
   drop_read_buffer();
   HANDLE h = handle_of(fd_);
   const int64_t old_size = file_size(h);
-  if (old_size < 0) return false;
+  if (old_size < 0) return fail(Step::examine, last_os_error());
   if (append_) {
     LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) return false;
+    if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) return fail(Step::seek, last_os_error());
   }
   const int64_t start = position(h);
-  if (start < 0) return false;
+  if (start < 0) return fail(Step::seek, last_os_error());
   if (write_all(h, static_cast<const char*>(buf), n)) return true;
+  fail(Step::write, last_os_error());
   // Disk full or a lost share: give back what this write added, so a
   // reader never meets half a record.
   if (file_size(h) > old_size) set_end(h, old_size);
   LARGE_INTEGER at;
   at.QuadPart = start;
   SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
-  return false;
+  return false;  // the write's own error stays in last_error_
 }
 
 bool File::seek(int64_t offset, int whence) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(Step::seek, ERROR_INVALID_HANDLE);
   drop_read_buffer();
   eof_ = false;
   DWORD method = whence == SEEK_END ? FILE_END : whence == SEEK_CUR ? FILE_CURRENT : FILE_BEGIN;
   LARGE_INTEGER distance, at{};
   distance.QuadPart = offset;
-  return SetFilePointerEx(handle_of(fd_), distance, &at, method) && at.QuadPart >= 0;
+  if (!SetFilePointerEx(handle_of(fd_), distance, &at, method)) {
+    return fail(Step::seek, last_os_error());
+  }
+  return at.QuadPart >= 0 || fail(Step::seek, ERROR_NEGATIVE_SEEK);
 }
 
 int64_t File::tell() {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0) {
+    fail(Step::examine, ERROR_INVALID_HANDLE);
+    return -1;
+  }
   int64_t at = position(handle_of(fd_));
-  if (at < 0) return -1;
+  if (at < 0) {
+    fail(Step::examine, last_os_error());
+    return -1;
+  }
   return at - static_cast<int64_t>(rbuf_.size() - rpos_);
 }
 
-int64_t File::size() { return fd_ < 0 ? -1 : file_size(handle_of(fd_)); }
+int64_t File::size() {
+  const int64_t size = fd_ < 0 ? -1 : file_size(handle_of(fd_));
+  if (size < 0) fail(Step::examine, fd_ < 0 ? ERROR_INVALID_HANDLE : last_os_error());
+  return size;
+}
 
 bool File::truncate(int64_t size) {
-  if (fd_ < 0 || size < 0) return false;
+  if (fd_ < 0) return fail(Step::resize, ERROR_INVALID_HANDLE);
+  if (size < 0) return fail(Step::resize, ERROR_INVALID_PARAMETER);
   drop_read_buffer();
   eof_ = false;
   HANDLE h = handle_of(fd_);
   // SetEndOfFile cuts at the file pointer; the reader's position stays.
   const int64_t was = position(h);
   bool ok = was >= 0 && set_end(h, size);
+  if (!ok) fail(Step::resize, last_os_error());
   LARGE_INTEGER back;
   back.QuadPart = was;
   if (was >= 0) SetFilePointerEx(h, back, nullptr, FILE_BEGIN);
   return ok;
 }
 
-bool File::sync() { return fd_ >= 0 && FlushFileBuffers(handle_of(fd_)); }
+bool File::sync() {
+  if (fd_ < 0) return fail(Step::sync, ERROR_INVALID_HANDLE);
+  return FlushFileBuffers(handle_of(fd_)) || fail(Step::sync, last_os_error());
+}
 
 bool File::modified_time(int64_t* seconds) {
   FILETIME written;
-  if (fd_ < 0 || !GetFileTime(handle_of(fd_), nullptr, nullptr, &written)) return false;
+  if (fd_ < 0) return fail(Step::examine, ERROR_INVALID_HANDLE);
+  if (!GetFileTime(handle_of(fd_), nullptr, nullptr, &written)) {
+    return fail(Step::examine, last_os_error());
+  }
   if (seconds) *seconds = epoch_seconds(written);
   return true;
 }
@@ -299,7 +328,7 @@ bool File::still_named(const std::string& path) {
 }
 
 bool File::rewrite(std::string_view old_content, std::string_view data) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(Step::write, ERROR_INVALID_HANDLE);
   size_t same = 0;
   while (same < old_content.size() && same < data.size() && old_content[same] == data[same]) {
     ++same;
@@ -307,7 +336,9 @@ bool File::rewrite(std::string_view old_content, std::string_view data) {
   // Room for the growth first (setting the end of file allocates it): on a
   // full disk nothing has been overwritten yet.
   if (data.size() > old_content.size() && !truncate(static_cast<int64_t>(data.size()))) {
+    const Status failure = last_error_;
     truncate(static_cast<int64_t>(old_content.size()));
+    last_error_ = failure;
     return false;
   }
   if (!seek(static_cast<int64_t>(same), SEEK_SET) ||
@@ -316,7 +347,9 @@ bool File::rewrite(std::string_view old_content, std::string_view data) {
     if (seek(static_cast<int64_t>(same), SEEK_SET)) {
       write_all(handle_of(fd_), old_content.data() + same, old_content.size() - same);
     }
+    const Status failure = last_error_;  // the write's reason, not the repair's
     truncate(static_cast<int64_t>(old_content.size()));
+    last_error_ = failure;
     return false;
   }
   return truncate(static_cast<int64_t>(data.size())) && sync();
@@ -330,12 +363,16 @@ void File::close() {
   rpos_ = 0;
 }
 
-bool rename_replace(const std::string& from, const std::string& to) {
+bool rename_replace(const std::string& from, const std::string& to, Status* status) {
   return MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+         report(status, Status::failed(Step::move, from, last_os_error()));
 }
 
-bool remove_file(const std::string& path) { return DeleteFileW(widen(path).c_str()); }
+bool remove_file(const std::string& path, Status* status) {
+  return DeleteFileW(widen(path).c_str()) ||
+         report(status, Status::failed(Step::remove, path, last_os_error()));
+}
 
 bool file_exists(const std::string& path) {
   return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -346,9 +383,11 @@ bool is_directory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool modified_time(const std::string& path, int64_t* seconds) {
+bool modified_time(const std::string& path, int64_t* seconds, Status* status) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
+    return report(status, Status::failed(Step::examine, path, last_os_error()));
+  }
   if (seconds) *seconds = epoch_seconds(data.ftLastWriteTime);
   return true;
 }
@@ -361,24 +400,31 @@ std::string resolve_case(const std::string& path) { return path; }
 // link another user could plant for the utility to follow, so the
 // protected-link rule of POSIX systems has nothing to guard here. The name
 // is the name.
-bool resolve_links(const std::string& path, std::string* target) {
+bool resolve_links(const std::string& path, std::string* target, Status* status) {
+  if (status) *status = Status();
   if (target) *target = path;
   return true;
 }
 
-bool remove_leftover_temporary(const std::string& path, const std::string& temp_name) {
+bool remove_leftover_temporary(const std::string& path, const std::string& temp_name,
+                               Status* status) {
+  if (status) *status = Status();
   const std::string temp = directory_of(path) + temp_name;
-  if (same_name(temp, path)) return false;
-  Status status;
-  File held = File::open_locked(path, Access::read, false, &status);
-  if (status.held()) return false;  // a save may be writing it now
+  if (same_name(temp, path)) {
+    return report(status, Status::failed(Step::remove, temp, ERROR_INVALID_PARAMETER));
+  }
+  Status lock;
+  File held = File::open_locked(path, Access::read, false, &lock);
+  if (lock.held()) return report(status, lock);  // a save may be writing it now
   const std::wstring name = widen(temp);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return report(status, Status::failed(Step::remove, temp, ERROR_DIRECTORY));
+  }
   // A temporary the old run left read-only is still its own leftover.
   if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileW(name.c_str()) != 0;
+  return remove_file(temp, status);
 }
 
 // A file held deny-all cannot be renamed over or replaced while the handle
@@ -396,9 +442,8 @@ bool replace_locked_file(File& file, const std::string& target, std::string_view
       GetFileAttributesW(widen(temp).c_str()) != INVALID_FILE_ATTRIBUTES) {
     DeleteFileW(widen(temp).c_str());
   }
-  SetLastError(ERROR_SUCCESS);
   if (file.rewrite(old_content, data)) return true;
-  if (status) *status = Status::failed(Step::in_place, target, static_cast<int>(GetLastError()));
+  if (status) *status = Status::failed(Step::in_place, target, file.last_error().os_error());
   return false;
 }
 

@@ -18,6 +18,22 @@ const char* step_text(Step step) {
       return "cannot rename the temporary file over it";
     case Step::in_place:
       return "cannot rewrite in place";
+    case Step::write:
+      return "cannot write";
+    case Step::seek:
+      return "cannot seek";
+    case Step::resize:
+      return "cannot set the size";
+    case Step::sync:
+      return "cannot sync";
+    case Step::examine:
+      return "cannot examine";
+    case Step::remove:
+      return "cannot remove";
+    case Step::move:
+      return "cannot rename";
+    case Step::follow:
+      return "cannot follow the link";
     case Step::none:
       break;
   }

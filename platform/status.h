@@ -18,6 +18,14 @@ enum class Step {
   temporary,  // creating, writing or syncing a replacement's temporary file
   rename,     // renaming the temporary over the file
   in_place,   // rewriting the file in place
+  write,      // writing to an open file
+  seek,       // moving an open file's position
+  resize,     // cutting or extending an open file to a size
+  sync,       // syncing an open file to the disk
+  examine,    // reading a file's size, position or time
+  remove,     // removing a file
+  move,       // renaming a file over another
+  follow,     // following a name's symbolic links
 };
 
 class Status {
@@ -53,6 +61,13 @@ class Status {
   int os_error_ = 0;
   std::string path_;
 };
+
+// Sets *status (may be null) to `failure` and returns false: the one line
+// of a call that reports by bool and, on request, by Status.
+inline bool report(Status* status, Status failure) {
+  if (status) *status = std::move(failure);
+  return false;
+}
 
 // The system's own text for an error number of Status::os_error()
 // (strerror; FormatMessage on Windows).

@@ -56,7 +56,7 @@ bool read_whole(const std::string& path, std::string& bytes, std::string& reason
   }
   const int64_t size = file.size();
   if (size < 0) {
-    reason = "its size cannot be read";
+    reason = platform::os_error_text(file.last_error().os_error());
     return false;
   }
   bytes.resize(static_cast<size_t>(size));

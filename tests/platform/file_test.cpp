@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "tests/temp_dir.h"
@@ -236,6 +237,85 @@ TEST(Status, CarriesTheStepAndTheSystemsErrorOfAFailure) {
   EXPECT_EQ(status.message().rfind(dir.file("HELD.DAT") + ": held by another program", 0), 0u)
       << status.message();
   EXPECT_EQ(Status().message(), "ok");
+}
+
+// The calls that answer yes or no keep the reason: the path-level calls in
+// their Status out-parameter, an open File in last_error().
+TEST(Status, FailingCallsReportTheirStepNameAndError) {
+  TempDir dir;
+  dir.put("READ.DAT", "x");
+  const std::string loop = dir.file("LOOP");
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  File read_only = File::open(dir.file("READ.DAT"), "rb");
+  ASSERT_TRUE(read_only.is_open());
+  struct Case {
+    const char* name;
+    std::function<Status()> call;
+    platform::Step step;
+    std::string path;
+    int os_error;
+    const char* text;
+  };
+  const std::string missing = dir.file("MISSING.DAT");
+  const Case cases[] = {
+      {"modified time of a missing file",
+       [&] {
+         Status s;
+         int64_t t = 0;
+         EXPECT_FALSE(platform::modified_time(missing, &t, &s));
+         return s;
+       },
+       platform::Step::examine, missing, ENOENT, "cannot examine"},
+      {"removing a missing file",
+       [&] {
+         Status s;
+         EXPECT_FALSE(platform::remove_file(missing, &s));
+         return s;
+       },
+       platform::Step::remove, missing, ENOENT, "cannot remove"},
+      {"renaming a missing file",
+       [&] {
+         Status s;
+         EXPECT_FALSE(platform::rename_replace(missing, dir.file("TO.DAT"), &s));
+         return s;
+       },
+       platform::Step::move, missing, ENOENT, "cannot rename"},
+      {"a link to itself",
+       [&] {
+         Status s;
+         std::string target;
+         EXPECT_FALSE(platform::resolve_links(loop, &target, &s));
+         return s;
+       },
+       platform::Step::follow, loop, ELOOP, "cannot follow the link"},
+      {"writing a read-only descriptor",
+       [&] {
+         EXPECT_FALSE(read_only.write("y", 1));
+         return read_only.last_error();
+       },
+       platform::Step::write, dir.file("READ.DAT"), EBADF, "cannot write"},
+      {"the size of a closed file",
+       [&] {
+         File closed;
+         EXPECT_EQ(closed.size(), -1);
+         return closed.last_error();
+       },
+       platform::Step::examine, "", EBADF, "cannot examine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Status s = c.call();
+    EXPECT_TRUE(s.failed());
+    EXPECT_EQ(s.step(), c.step);
+    EXPECT_EQ(s.path(), c.path);
+    EXPECT_EQ(s.os_error(), c.os_error);
+    EXPECT_EQ(s.message(),
+              (c.path.empty() ? "" : c.path + ": ") + c.text + ": " + std::strerror(c.os_error));
+  }
+  // A later success leaves the reason of the failure in place.
+  EXPECT_TRUE(read_only.seek(0, SEEK_SET));
+  EXPECT_EQ(read_only.last_error().step(), platform::Step::write);
+  EXPECT_TRUE(File::open(dir.file("READ.DAT"), "rb").last_error().ok());
 }
 
 TEST(LockedOpen, AccessModes) {

@@ -292,6 +292,31 @@ TEST_F(Win32Files, NamesAreBlindToCaseAndBothSeparatorsWork) {
   EXPECT_FALSE(platform::file_exists(path("NOTE.12")));
 }
 
+// The calls that answer yes or no keep the system's reason.
+TEST_F(Win32Files, FailingCallsReportTheirStepNameAndError) {
+  const std::string missing = path("MISSING.DAT");
+  platform::Status status;
+  int64_t seconds = 0;
+  EXPECT_FALSE(platform::modified_time(missing, &seconds, &status));
+  EXPECT_EQ(status.step(), platform::Step::examine);
+  EXPECT_EQ(status.os_error(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(platform::remove_file(missing, &status));
+  EXPECT_EQ(status.step(), platform::Step::remove);
+  EXPECT_EQ(status.os_error(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(platform::rename_replace(missing, path("TO.DAT"), &status));
+  EXPECT_EQ(status.step(), platform::Step::move);
+  EXPECT_EQ(status.os_error(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(status.path(), missing);
+
+  put("READ.DAT", "x");
+  platform::File read_only = platform::File::open(path("READ.DAT"), "rb");
+  ASSERT_TRUE(read_only.is_open());
+  EXPECT_FALSE(read_only.write("y", 1));
+  EXPECT_EQ(read_only.last_error().step(), platform::Step::write);
+  EXPECT_EQ(read_only.last_error().os_error(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(read_only.last_error().path(), path("READ.DAT"));
+}
+
 // Only regular files: a directory, a device or a named pipe under the name
 // fails at once like a missing file, never as one worth waiting for.
 TEST_F(Win32Files, DirectoriesDevicesAndPipesAreNoFiles) {
