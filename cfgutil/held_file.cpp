@@ -10,18 +10,11 @@ namespace {
 // One locked open of `target`, waiting while another holds it; a file that
 // another save renamed away while we waited is given up for the new one.
 platform::File open_waiting(const std::string& target, platform::Access access) {
-  const int64_t start = platform::clock().monotonic_ms();
-  for (int renamed = 0; renamed < 100;) {
-    platform::Status status;
-    platform::File file = platform::File::open_locked(target, access, false, &status);
-    if (status.ok()) {
-      if (file.still_named(target)) return file;
-      ++renamed;
-      continue;
-    }
-    if (!status.held()) return platform::File();
-    if (platform::clock().monotonic_ms() - start >= kHoldWaitMs) return platform::File();
-    platform::clock().sleep_ms(kHoldRetryMs);
+  const int64_t deadline = platform::clock().monotonic_ms() + platform::kHeldWaitMs;
+  for (int renamed = 0; renamed < 100; ++renamed) {
+    platform::File file =
+        platform::File::open_locked_waiting(target, access, false, deadline, nullptr);
+    if (!file.is_open() || file.still_named(target)) return file;
   }
   return platform::File();  // renamed over again and again: give up
 }

@@ -30,11 +30,6 @@ struct HeldFile {
   std::string content;
 };
 
-// How long the utility waits for a file another program holds, and the
-// pause between tries.
-inline constexpr int64_t kHoldWaitMs = 20000;
-inline constexpr int kHoldRetryMs = 50;
-
 // Opens and locks `path` and reads it whole. `create`: a missing file is
 // created empty (and held); otherwise it is reported as missing. A file
 // renamed over while this call waited for its lock is opened again under

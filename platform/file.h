@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ enum class Access {
 // the name fails like a missing file, at once (FIFOs and devices are opened
 // without waiting, then refused), so no read ever waits on another program.
 // Symbolic links are followed by the rule of resolve_links() below.
+// How long a program waits for a file another program holds (a node, the
+// host game, another installer), and the pause between tries.
+inline constexpr int64_t kHeldWaitMs = 20000;
+inline constexpr int kHeldRetryMs = 50;
+
 // The DOS mode letters of a plain open ("r", "rb", "w+t", "a+b", ...) as
 // the standard library's fopen took them; each system's File::open maps
 // them to its own open. `valid` false for letters fopen would refuse.
@@ -79,6 +85,14 @@ class File {
   // the rest, with the step and the system's error. The case lookup of
   // open() applies; a created file has mode 0666 less the umask.
   static File open_locked(const std::string& path, Access access, bool text, Status* status);
+
+  // open_locked tried again while another program holds the file: a try
+  // every kHeldRetryMs until the monotonic clock reaches `deadline_ms`,
+  // `between_tries` (may be empty) run before each pause. Any other failure
+  // ends the wait at once. *status (may be null) is the last try's.
+  static File open_locked_waiting(const std::string& path, Access access, bool text,
+                                  int64_t deadline_ms, Status* status,
+                                  const std::function<void()>& between_tries = {});
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }

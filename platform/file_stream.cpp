@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/file.h"
 
 namespace platform {
@@ -43,6 +44,20 @@ OpenMode parse_open_mode(const char* mode) {
   if (plus) m.read = m.write = true;
   m.valid = true;
   return m;
+}
+
+File File::open_locked_waiting(const std::string& path, Access access, bool text,
+                               int64_t deadline_ms, Status* status,
+                               const std::function<void()>& between_tries) {
+  Status ignored;
+  if (!status) status = &ignored;
+  for (;;) {
+    File file = open_locked(path, access, text, status);
+    if (status->ok() && file.is_open()) return file;
+    if (!status->held() || clock().monotonic_ms() >= deadline_ms) return File();
+    if (between_tries) between_tries();
+    clock().sleep_ms(kHeldRetryMs);
+  }
 }
 
 File::File(int fd, bool text, bool append, std::string path)

@@ -17,28 +17,16 @@ namespace {
 
 bool is_text_mode(const char* mode) { return std::strchr(mode, 'b') == nullptr; }
 
-// Between tries the line is kept alive, but only once the kit session exists:
-// the settings and INFO reads of start-up come before door_init, and any kit
-// operation would start the session early.
-void wait_between_tries() {
-  if (door_control.initialised) door_service();
-  platform::clock().sleep_ms(SHARE_RETRY_PAUSE_MS);
-}
-
 platform::File share_open(const std::string& path, const char* mode, int* handle,
                           platform::Access access) {
-  const bool text = is_text_mode(mode);
-  const int64_t start = platform::clock().monotonic_ms();
-  platform::File file;
-  for (;;) {
-    platform::Status status;
-    file = platform::File::open_locked(path, access, text, &status);
-    if (status.ok() && file.is_open()) break;
-    file.close();
-    if (!status.held()) break;
-    if (platform::clock().monotonic_ms() - start >= SHARE_WAIT_LIMIT_MS) break;
-    wait_between_tries();
-  }
+  // Between tries the line is kept alive, but only once the kit session
+  // exists: the settings and INFO reads of start-up come before door_init,
+  // and any kit operation would start the session early.
+  platform::File file = platform::File::open_locked_waiting(
+      path, access, is_text_mode(mode), platform::clock().monotonic_ms() + SHARE_WAIT_LIMIT_MS,
+      nullptr, [] {
+        if (door_control.initialised) door_service();
+      });
   if (handle) *handle = file.is_open() ? file.fd() : -1;
   return file;
 }

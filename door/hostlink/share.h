@@ -37,5 +37,5 @@ void share_close(platform::File& file, int handle = -1);
 platform::File share_open_update(const std::string& path, const char* mode);
 
 // How long a shared open waits for a held file, and the pause between tries.
-constexpr int64_t SHARE_WAIT_LIMIT_MS = 20000;
-constexpr int SHARE_RETRY_PAUSE_MS = 50;
+constexpr int64_t SHARE_WAIT_LIMIT_MS = platform::kHeldWaitMs;
+constexpr int SHARE_RETRY_PAUSE_MS = platform::kHeldRetryMs;
