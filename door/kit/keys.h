@@ -10,6 +10,10 @@
 // - an escape sequence (ESC [ parameters final-byte, ESC O x) is one key,
 //   DOOR_KEY_SEQUENCE; an Esc followed by nothing is 27 once the caller
 //   calls timeout();
+// - a cursor position report (ESC [ row ; column R) is no key at all: it is
+//   the terminal's answer to the door's own question, and one that comes
+//   after the door stopped waiting for it (a slow link) must not pass a
+//   pause or redraw a menu;
 // - DEL (127) is Backspace (8); NUL on its own is dropped;
 // - from a terminal that shows UTF-8, a UTF-8 character is one key: its code
 //   page 437 byte, or DOOR_KEY_SEQUENCE when code page 437 has none.
@@ -31,8 +35,15 @@ class KeyDecoder {
   void text_byte(unsigned char b, std::deque<int>& keys);
   // A UTF-8 byte (from a UTF-8 terminal); true when it was taken.
   bool utf8_byte(unsigned char b, std::deque<int>& keys);
+  // The parameters read so far are "row;column" (digits, ';', digits).
+  bool cursor_report_parameters() const;
 
   State state_ = State::text;
+  // The parameter bytes of the sequence being read, enough of them to tell
+  // a cursor report (at most kMaxParameters are kept).
+  static constexpr size_t kMaxParameters = 12;
+  char parameters_[kMaxParameters] = {};
+  size_t parameter_count_ = 0;
   bool after_cr_ = false;
   bool utf8_ = false;
   int utf8_left_ = 0;        // continuation bytes still to come
