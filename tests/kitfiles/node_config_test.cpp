@@ -94,8 +94,7 @@ TEST_F(NodeConfigTest, LinesAndTheirEffect) {
          EXPECT_TRUE(c.local_mode);
          EXPECT_TRUE(c.no_fossil);
        }},
-      {"", kSunday,
-       [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::detect); }},
+      {"", kSunday, [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::detect); }},
       {"CharacterSet utf8\r\n", kSunday,
        [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::utf8); }},
       {"characterset UTF-8\r\n", kSunday,

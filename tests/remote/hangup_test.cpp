@@ -294,8 +294,8 @@ TEST(TelnetFlood, SignalsAndTheInactivityLimitStillEndTheVisit) {
     // as the door takes them.
     std::string chunk;
     while (chunk.size() < 60000) {
-      chunk += std::string{'\xff', '\xf1', '\xff', '\xfd', '\x01', '\xff', '\xfa', '\x1f', 0, 80, 0,
-                           25, '\xff', '\xf0'};
+      chunk += std::string{'\xff', '\xf1', '\xff', '\xfd', '\x01', '\xff', '\xfa',
+                           '\x1f', 0,      80,     0,      25,     '\xff', '\xf0'};
     }
     std::atomic<bool> stop{false};
     std::atomic<long long> flooded{0};

@@ -256,8 +256,7 @@ TEST(RemoteVisit, TheProbeJudgesRightFromTheHostGamesLastColumn) {
       ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
       // The three columns left of the margin are the probe's, blanked after.
       EXPECT_EQ(door.row_text(0), host.substr(0, 76)) << "the probe left something behind";
-      EXPECT_TRUE(title_box_shown(door)) << "the title box came out wrong:\n"
-                                         << door.screen_text();
+      EXPECT_TRUE(title_box_shown(door)) << "the title box came out wrong:\n" << door.screen_text();
       leave_from_title(door);
     }
   }
@@ -366,8 +365,7 @@ TEST(RemoteVisit, TheNodesCharacterSetWinsOverTheProbe) {
     EXPECT_EQ(door.raw().find("\xE2\x95\x94") != std::string::npos, c.utf8_sent);
     EXPECT_EQ(door.raw().find('\xC9') != std::string::npos, !c.utf8_sent);
     if (c.utf8_terminal == c.utf8_sent) {
-      EXPECT_TRUE(title_box_shown(door)) << "the title box came out wrong:\n"
-                                         << door.screen_text();
+      EXPECT_TRUE(title_box_shown(door)) << "the title box came out wrong:\n" << door.screen_text();
     }
     leave_from_title(door);
   }

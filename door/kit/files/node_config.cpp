@@ -74,7 +74,8 @@ void paging_hours_on(int weekday, std::string_view value, ConfigReading& r) {
 }
 
 // The keywords, in the kit's table order, and two of our own (Telnet,
-// CharacterSet) at the end; each with what it sets. A name matches without regard to case.
+// CharacterSet) at the end; each with what it sets. A name matches without
+// regard to case.
 struct KeywordRow {
   std::string_view name;
   void (*apply)(std::string_view value, ConfigReading& r);
