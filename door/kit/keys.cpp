@@ -51,7 +51,7 @@ void KeyDecoder::feed_byte(unsigned char b, std::deque<int>& keys) {
   }
 }
 
-bool KeyDecoder::cursor_report_parameters() const {
+bool KeyDecoder::cursor_report_parameters(bool prefix) const {
   if (parameter_count_ > kMaxParameters) return false;
   size_t digits[2] = {0, 0};
   size_t part = 0;
@@ -65,6 +65,7 @@ bool KeyDecoder::cursor_report_parameters() const {
       return false;
     }
   }
+  if (prefix) return digits[0] > 0;
   return part == 1 && digits[0] > 0 && digits[1] > 0;
 }
 

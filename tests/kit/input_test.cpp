@@ -176,4 +176,28 @@ TEST_F(KitInput, KeysComeOneAtATimeAndTypedAheadKeysCanBeDropped) {
   EXPECT_EQ(door_get_key(false), 0);
 }
 
+// A cursor report a slow link split in two, its rest 200 ms behind: still
+// no key. A key's own broken sequence is given up after the short wait.
+TEST_F(KitInput, ASplitCursorReportIsWaitedForAndDropped) {
+  start();
+  struct Case {
+    const char* head;
+    const char* rest;
+    int key;
+  };
+  for (const Case& c : {Case{"\x1b[2", "4;80Rq", 'q'}, Case{"\x1b[24;8", "0Rq", 'q'},
+                        Case{"\x1b[", "24;80Rq", SEQ}}) {
+    const int64_t from = clock.now_ms;
+    line.on_idle = [&](int timeout_ms) {
+      clock.now_ms += timeout_ms;
+      if (clock.now_ms - from >= 200) line.input = c.rest;
+    };
+    line.input = c.head;
+    EXPECT_EQ(door_get_key(true), c.key) << c.head;
+    line.on_idle = nullptr;
+    while (door_get_key(false) != 0) {
+    }
+  }
+}
+
 }  // namespace

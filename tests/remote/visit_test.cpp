@@ -306,10 +306,9 @@ TEST(RemoteVisit, LateCursorReportsAreNoKeys) {
     size_t mark = line->raw().size();
     ASSERT_TRUE(line->send(late));
     EXPECT_FALSE(line->wait_for("eturn to Streets", 600, mark)) << "a report passed the pause";
-    // One report split over two reads (within the wait an escape sequence
-    // is given to finish).
+    // One report split in two, its rest 150 ms behind.
     ASSERT_TRUE(line->send("\x1b[2"));
-    line->wait_for("never shown", 15, mark);
+    line->wait_for("never shown", 150, mark);
     ASSERT_TRUE(line->send("4;80R"));
     EXPECT_FALSE(line->wait_for("eturn to Streets", 400, mark)) << "a report passed the pause";
     ASSERT_TRUE(line->send("\x1b"));
