@@ -1,6 +1,7 @@
 // What the caller's terminal can show, settled once at the start of a visit.
 //
-// Remote callers get a short probe: the RIPscrip query, then cursor reports
+// Remote callers get a short probe (unless the node's CharacterSet fixes the
+// character set: then none): the RIPscrip query, then cursor reports
 // that tell whether a zero-width no-break space in UTF-8 (EF BB BF) moves the
 // cursor. A terminal that shows UTF-8 does not move it; a code page 437
 // terminal shows three characters, and so does a board that converts code
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "door/kit/door.h"
+#include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/system.h"
 #include "platform/clock.h"
@@ -152,6 +154,13 @@ void door_detect_terminal(int /*flags*/) {
   kit_ensure_init();
   if (door_control.local) {
     door_control.user_ansi = true;  // local play: the locale decided UTF-8 at door_init
+    return;
+  }
+  // The sysop said what the node's callers use (door_init took it): no
+  // probe, no wait; the drop file's ANSI, AVATAR and RIP stand.
+  if (kit_character_set_fixed()) {
+    kit().decoder.set_utf8(door_control.user_utf8);
+    door_service();
     return;
   }
   probe_remote_terminal();

@@ -101,7 +101,9 @@ void door_init();
 void door_service();
 // Settles the terminal's abilities: in local play ANSI, UTF-8 as the locale
 // says; for a remote caller the drop file's flags, then a probe of at most
-// about two seconds that can add ANSI, RIPscrip and UTF-8 (`flags`: 0).
+// about two seconds that can add ANSI, RIPscrip and UTF-8 (`flags`: 0). A
+// node whose CharacterSet is CP437 or UTF8 gets no probe: that set and the
+// drop file's flags stand.
 void door_detect_terminal(int flags);
 // Drops keys typed ahead.
 void door_clear_keys();

@@ -15,6 +15,10 @@ bool node_config_read = false;
 
 const NodeConfig* kit_node_config() { return node_config_read ? &node_config : nullptr; }
 
+bool kit_character_set_fixed() {
+  return node_config_read && node_config.character_set != CharacterSet::detect;
+}
+
 void kit_forget_node_config() {
   node_config = NodeConfig{};
   node_config_read = false;
@@ -78,6 +82,11 @@ void kit_apply_held_back() {
   if (!node_config_read) return;
   DoorControl& c = door_control;
   if (node_config.inactivity_timeout > 0) c.inactivity_timeout = node_config.inactivity_timeout;
+  // A remote caller's character set, when the sysop fixed it (local play
+  // goes by the locale).
+  if (!c.local && node_config.character_set != CharacterSet::detect) {
+    c.user_utf8 = node_config.character_set == CharacterSet::utf8;
+  }
   if (!node_config.sysop_name.empty()) {
     copy_field(c.sysop_name, node_config.sysop_name);
   }

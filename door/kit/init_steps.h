@@ -11,6 +11,9 @@
 const NodeConfig* kit_node_config();
 // Forgets it (door_reset_for_tests).
 void kit_forget_node_config();
+// The node configuration fixes the caller's character set (CharacterSet
+// CP437 or UTF8): the terminal probe leaves it alone.
+bool kit_character_set_fixed();
 
 // Looks for and reads the board's drop file; false when there is none.
 bool kit_find_drop_file(DropInfo& info);

@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kWaitSliceMs = 100;  // a wait looks at signals this often
 constexpr int kEscapeWaitMs = 50;  // after an Esc, how long a sequence may take
+// How long the rest of a cursor report may take once its start came: the
+// terminal's answer on a slow link may come in two pieces.
+constexpr int kReportWaitMs = 500;
 constexpr size_t kMaxTypedAhead = 256;
 constexpr int64_t kMinuteMs = 60 * 1000;
 
@@ -116,7 +119,7 @@ int door_get_key(bool wait) {
     door_service();
     if (!k.keys.empty()) return take_key();
     if (k.decoder.escape_pending()) {
-      kit_pump_input(kEscapeWaitMs);
+      kit_pump_input(k.decoder.report_pending() ? kReportWaitMs : kEscapeWaitMs);
       continue;
     }
     if (!wait) return 0;

@@ -21,6 +21,7 @@ void KeyDecoder::feed_byte(unsigned char b, std::deque<int>& keys) {
     case State::escape:
       if (b == '[') {
         state_ = State::csi;
+        parameter_count_ = 0;
       } else if (b == 'O') {
         state_ = State::ss3;
       } else {
@@ -33,8 +34,13 @@ void KeyDecoder::feed_byte(unsigned char b, std::deque<int>& keys) {
     case State::csi:
       // Parameter and intermediate bytes run on; a final byte ends the
       // sequence; anything else cuts it short and counts as itself.
-      if (b >= 0x20 && b <= 0x3F) return;
-      keys.push_back(DOOR_KEY_SEQUENCE);
+      if (b >= 0x20 && b <= 0x3F) {
+        // Past the width of any cursor report the count runs on, unkept.
+        if (parameter_count_ < kMaxParameters) parameters_[parameter_count_] = static_cast<char>(b);
+        if (parameter_count_ <= kMaxParameters) ++parameter_count_;
+        return;
+      }
+      if (b != 'R' || !cursor_report_parameters()) keys.push_back(DOOR_KEY_SEQUENCE);
       state_ = State::text;
       if (b < 0x40 || b > 0x7E) text_byte(b, keys);
       return;
@@ -43,6 +49,24 @@ void KeyDecoder::feed_byte(unsigned char b, std::deque<int>& keys) {
       state_ = State::text;
       return;
   }
+}
+
+bool KeyDecoder::cursor_report_parameters(bool prefix) const {
+  if (parameter_count_ > kMaxParameters) return false;
+  size_t digits[2] = {0, 0};
+  size_t part = 0;
+  for (size_t i = 0; i < parameter_count_; ++i) {
+    const char c = parameters_[i];
+    if (c >= '0' && c <= '9') {
+      ++digits[part];
+    } else if (c == ';' && part == 0) {
+      part = 1;
+    } else {
+      return false;
+    }
+  }
+  if (prefix) return digits[0] > 0;
+  return part == 1 && digits[0] > 0 && digits[1] > 0;
 }
 
 bool KeyDecoder::utf8_byte(unsigned char b, std::deque<int>& keys) {

@@ -10,6 +10,11 @@
 // - an escape sequence (ESC [ parameters final-byte, ESC O x) is one key,
 //   DOOR_KEY_SEQUENCE; an Esc followed by nothing is 27 once the caller
 //   calls timeout();
+// - a cursor position report (ESC [ row ; column R) is no key at all: it is
+//   the terminal's answer to the door's own question, and one that comes
+//   after the door stopped waiting for it (a slow link) must not pass a
+//   pause or redraw a menu (door_get_key gives the rest of a report that
+//   came in two pieces half a second, a key's sequence 50 ms);
 // - DEL (127) is Backspace (8); NUL on its own is dropped;
 // - from a terminal that shows UTF-8, a UTF-8 character is one key: its code
 //   page 437 byte, or DOOR_KEY_SEQUENCE when code page 437 has none.
@@ -19,6 +24,10 @@ class KeyDecoder {
   void feed(const char* data, size_t size, std::deque<int>& keys);
   // True while the bytes so far may be the start of an escape sequence.
   bool escape_pending() const { return state_ != State::text; }
+  // True while they may be the start of a cursor report (ESC [ digits, or
+  // ESC [ digits ; digits): a terminal's answer split by a slow link, whose
+  // rest may take longer than a key's sequence does.
+  bool report_pending() const { return state_ == State::csi && cursor_report_parameters(true); }
   // No more bytes came after a pending Esc: the Esc (or the unfinished
   // sequence) becomes a key.
   void timeout(std::deque<int>& keys);
@@ -31,8 +40,16 @@ class KeyDecoder {
   void text_byte(unsigned char b, std::deque<int>& keys);
   // A UTF-8 byte (from a UTF-8 terminal); true when it was taken.
   bool utf8_byte(unsigned char b, std::deque<int>& keys);
+  // The parameters read so far are "row;column" (digits, ';', digits), or
+  // with `prefix` may still become so.
+  bool cursor_report_parameters(bool prefix = false) const;
 
   State state_ = State::text;
+  // The parameter bytes of the sequence being read, enough of them to tell
+  // a cursor report (at most kMaxParameters are kept).
+  static constexpr size_t kMaxParameters = 12;
+  char parameters_[kMaxParameters] = {};
+  size_t parameter_count_ = 0;
   bool after_cr_ = false;
   bool utf8_ = false;
   int utf8_left_ = 0;        // continuation bytes still to come

@@ -268,8 +268,13 @@ void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limi
 
 bool write_stalled() { return write_stalled_out; }
 
+// A terminal device never carries raw telnet: a board or telnetd that
+// hands the door a pseudo-terminal has spoken telnet with the caller itself.
+// There `telnet` is ignored: the door's own offer of character mode would
+// show on the caller's screen, and a typed 0xFF would be taken for a command.
 std::unique_ptr<DoorLine> open_standard_line(bool telnet) {
-  return std::make_unique<StandardLine>(telnet);
+  const bool terminal = isatty(STDIN_FILENO) || isatty(STDOUT_FILENO);
+  return std::make_unique<StandardLine>(telnet && !terminal);
 }
 
 bool is_socket(int fd) {

@@ -35,6 +35,8 @@ bool write_stalled();
 // the stream carries telnet (a board, inetd or socat handing the connection
 // over as standard input and output): the door asks for character mode at
 // once, commands are taken out and answered, 0xFF is doubled on output.
+// On a terminal (input or output a tty or pseudo-terminal; on Windows the
+// console) `telnet` is ignored: no telnet byte is sent and none taken out.
 std::unique_ptr<DoorLine> open_standard_line(bool telnet);
 // True when `fd` is an open socket.
 bool is_socket(int fd);

@@ -581,12 +581,13 @@ bool write_stalled() { return write_stalled_out; }
 
 // The sysop's console carries no telnet, whatever the node says: `telnet`
 // applies to pipes (a board or a bridge handing a telnet stream over as
-// standard input and output).
+// standard input and output), and not to a pipe whose other side is the
+// console.
 std::unique_ptr<DoorLine> open_standard_line(bool telnet) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (is_console(in) && is_console(out)) return std::make_unique<ConsoleLine>(in, out);
-  return std::make_unique<PipeLine>(in, out, telnet);
+  return std::make_unique<PipeLine>(in, out, telnet && !is_console(in) && !is_console(out));
 }
 
 // Windows has no fstat for a socket, and Wine's Winsock does not recognise

@@ -113,10 +113,13 @@ int telnet_receive(TelnetFilter& filter, char* buffer, size_t size, int timeout_
                    const std::function<int(char*, size_t, int)>& read,
                    const std::function<bool(const char*, size_t)>& write) {
   const int64_t deadline = platform::clock().monotonic_ms() + timeout_ms;
+  size_t taken = 0;
   for (;;) {
+    if (taken >= kTelnetReceiveLimit) return 0;
     char raw[512];
     const int n = read(raw, size < sizeof raw ? size : sizeof raw, timeout_ms);
     if (n <= 0) return n;
+    taken += static_cast<size_t>(n);
     std::string keys, replies;
     filter.feed(raw, static_cast<size_t>(n), keys, replies);
     if (!replies.empty() && !write(replies.data(), replies.size())) return -1;

@@ -54,8 +54,12 @@ class TelnetFilter {
 // raw bytes within a timeout (> 0 their count, 0 nothing, -1 the line is
 // gone); `write` sends the filter's answers. A read that brought only telnet
 // commands is no key and no timeout: the wait goes on for what is left of
-// timeout_ms. Returns the keys' count, 0 on timeout, -1 when the line is gone
-// (or an answer could not be sent).
+// timeout_ms, but for at most kTelnetReceiveLimit raw bytes, so that a line
+// kept full of commands alone still gives the door back to its signals,
+// clocks and the sysop's keys between calls. Returns the keys' count, 0 on
+// timeout (or when the limit was reached without a key), -1 when the line
+// is gone (or an answer could not be sent).
+constexpr size_t kTelnetReceiveLimit = 4096;
 int telnet_receive(TelnetFilter& filter, char* buffer, size_t size, int timeout_ms,
                    const std::function<int(char*, size_t, int)>& read,
                    const std::function<bool(const char*, size_t)>& write);

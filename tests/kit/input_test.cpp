@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ TEST(KeyDecoder, OneKeyPerKeyPress) {
       {{"\x1bq"}, {27, 'q'}},
       {{"\x1b[12\r"}, {SEQ, 13}},  // a broken sequence gives way to Enter
       {{"\xE9"}, {0xE9}},
+      // The terminal's cursor reports, however late, are no keys.
+      {{"\x1b[12;40R"}, {}},
+      {{"\x1b[1", "2;4", "0Rq"}, {'q'}},
+      {{"x\x1b[5;80R\x1b[5;80R\x1b"}, {'x', 27}},
+      {{"\x1b[12R", "\x1b[;5R", "\x1b[1;2;3R", "\x1b[?5;8R"}, {SEQ, SEQ, SEQ, SEQ}},
+      {{"\x1b[1234567890;1234567890R"}, {SEQ}},  // wider than any screen
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -121,6 +128,36 @@ TEST(Telnet, TheOpeningOfferIsSettledWithoutALoop) {
   EXPECT_EQ(TelnetFilter(false).opening(), "") << "no offer without the Telnet keyword";
 }
 
+// A line kept full of commands with no data byte: each call comes back
+// after a bounded amount of input, whatever its timeout, and a key that
+// follows the commands still comes through.
+TEST(Telnet, AStreamOfCommandsAloneGivesEachCallBack) {
+  for (int timeout_ms : {0, 100, -1}) {
+    TelnetFilter filter(true);
+    size_t fed = 0;
+    std::string tail;
+    auto read = [&](char* raw, size_t n, int) {
+      if (!tail.empty()) {
+        const size_t k = std::min(n, tail.size());
+        tail.copy(raw, k);
+        tail.erase(0, k);
+        return static_cast<int>(k);
+      }
+      for (size_t i = 0; i + 1 < n; i += 2) raw[i] = '\xFF', raw[i + 1] = '\xF1';  // IAC NOP
+      fed += n & ~size_t{1};
+      return static_cast<int>(n & ~size_t{1});
+    };
+    auto write = [](const char*, size_t) { return true; };
+    char keys[256];
+    EXPECT_EQ(telnet_receive(filter, keys, sizeof keys, timeout_ms, read, write), 0) << timeout_ms;
+    EXPECT_GE(fed, kTelnetReceiveLimit) << timeout_ms;
+    EXPECT_LE(fed, kTelnetReceiveLimit + sizeof keys) << timeout_ms;
+    tail = "\xFF\xF1k";
+    EXPECT_EQ(telnet_receive(filter, keys, sizeof keys, timeout_ms, read, write), 1);
+    EXPECT_EQ(keys[0], 'k');
+  }
+}
+
 using KitInput = KitTest;
 
 TEST_F(KitInput, KeysComeOneAtATimeAndTypedAheadKeysCanBeDropped) {
@@ -137,6 +174,30 @@ TEST_F(KitInput, KeysComeOneAtATimeAndTypedAheadKeysCanBeDropped) {
   line.input = "xyz";
   door_clear_keys();
   EXPECT_EQ(door_get_key(false), 0);
+}
+
+// A cursor report a slow link split in two, its rest 200 ms behind: still
+// no key. A key's own broken sequence is given up after the short wait.
+TEST_F(KitInput, ASplitCursorReportIsWaitedForAndDropped) {
+  start();
+  struct Case {
+    const char* head;
+    const char* rest;
+    int key;
+  };
+  for (const Case& c : {Case{"\x1b[2", "4;80Rq", 'q'}, Case{"\x1b[24;8", "0Rq", 'q'},
+                        Case{"\x1b[", "24;80Rq", SEQ}}) {
+    const int64_t from = clock.now_ms;
+    line.on_idle = [&](int timeout_ms) {
+      clock.now_ms += timeout_ms;
+      if (clock.now_ms - from >= 200) line.input = c.rest;
+    };
+    line.input = c.head;
+    EXPECT_EQ(door_get_key(true), c.key) << c.head;
+    line.on_idle = nullptr;
+    while (door_get_key(false) != 0) {
+    }
+  }
 }
 
 }  // namespace

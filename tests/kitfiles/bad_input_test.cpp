@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "door/kit/files/drop_readers.h"
 #include "door/kit/files/dropinfo.h"
 #include "tests/kitfiles/kitfiles_env.h"
 
@@ -82,6 +83,55 @@ TEST_F(BadInputTest, DeviceOrFifoUnderADropNameIsNoDropFile) {
     config.bbs_dir = path(name);
     DropInfo info;
     EXPECT_FALSE(find_drop_file(config, 1, info)) << name;
+  }
+}
+
+// A drop file is read only as far as the lines a reader uses: one made
+// huge (a gigabyte, sparse) after its lines reads as the small one, and one
+// that is a gigabyte of nothing is given up just as soon. Measured by how
+// far each reader got into the file.
+TEST_F(BadInputTest, AHugeSparseDropFileCostsNoMoreThanASmallOne) {
+  struct Case {
+    const char* fixture;
+    const char* name;
+    bool (*read)(platform::File&, DropInfo&);
+  };
+  const Case cases[] = {
+      {"door_sys_52.txt", "DOOR.SYS", kitfiles::read_door_sys},
+      {"door32_wwiv59.txt", "DOOR32.SYS", kitfiles::read_door32_sys},
+      {"chain_wwiv.txt", "CHAIN.TXT", kitfiles::read_chain_txt},
+      {"dorinfo1_ra.txt", "DORINFO1.DEF", kitfiles::read_dorinfo},
+      {"sfdoors.txt", "SFDOORS.DAT", kitfiles::read_sfdoors},
+      {"callinfo.txt", "CALLINFO.BBS", kitfiles::read_callinfo},
+  };
+  constexpr uintmax_t kGigabyte = uintmax_t{1} << 30;
+  constexpr int64_t kMostRead = 64 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string small = copy_fixture(c.fixture, std::string("small/") + c.name);
+    const std::string huge = copy_fixture(c.fixture, std::string("huge/") + c.name);
+    const std::string empty = write(std::string("empty/") + c.name, "");
+    std::filesystem::resize_file(huge, kGigabyte);
+    std::filesystem::resize_file(empty, kGigabyte);
+    DropInfo expected, got;
+    NodeConfig config;
+    config.bbs_dir = small;
+    ASSERT_TRUE(find_drop_file(config, 1, expected));
+    config.bbs_dir = huge;
+    ASSERT_TRUE(find_drop_file(config, 1, got));
+    EXPECT_EQ(got.user_name, expected.user_name);
+    EXPECT_EQ(got.location, expected.location);
+    EXPECT_EQ(got.minutes_left, expected.minutes_left);
+    EXPECT_EQ(got.security, expected.security);
+    EXPECT_EQ(got.node, expected.node);
+    EXPECT_EQ(got.ansi, expected.ansi);
+    for (const std::string& path : {huge, empty}) {
+      platform::File file = platform::File::open(path, "rt");
+      ASSERT_TRUE(file.is_open());
+      DropInfo info;
+      c.read(file, info);
+      EXPECT_LT(file.tell(), kMostRead) << path;
+    }
   }
 }
 

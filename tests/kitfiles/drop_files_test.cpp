@@ -80,6 +80,10 @@ TEST_F(DropFilesTest, FixturesAsBoardsWriteThem) {
        "door32.sys",
        3,  // seconds on line 9; comm type 0 is WWIV's standard I/O, not a local visit
        {"DOOR32.SYS", "Ann Example", "", 59, true, false, false, 24, 50, 3, false, 0, -1}},
+      {"door32_wwiv59.txt",
+       "door32.sys",
+       2,  // WWIV 5.9 writes line 9 in seconds, always: 1080 is 18 minutes
+       {"DOOR32.SYS", "Sam Spaniel", "", 18, true, false, false, 24, 30, 2, false, 0, 4}},
       {"door32_enigma.txt",
        "DOOR32.SYS",
        4,
@@ -94,6 +98,35 @@ TEST_F(DropFilesTest, FixturesAsBoardsWriteThem) {
     DropInfo info;
     ASSERT_TRUE(find_drop_file(config, c.node, info));
     expect_info(info, c.expected);
+  }
+}
+
+// The boards whose DOOR32.SYS line 9 is read otherwise, by the name in
+// line 4: a row for each, and what other names get.
+TEST_F(DropFilesTest, Door32SysTimeLeftAsEachBoardWritesIt) {
+  struct Case {
+    const char* board;  // line 4
+    const char* line9;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"WWIV 5.9.0", "1080", 18},  // WWIV: seconds, always
+      {"WWIV 5.9.0", "60", 1},
+      {"wwiv", "3540", 59},
+      {"WWIV 5.9.0", "100000", 1440},
+      {"WWIVnet Hub 2", "60", 60},  // another board's name: minutes
+      {"Mystic BBS 1.12", "1080", 1080},
+      {"Remote BBS", "3600", 60},  // beyond a day and whole minutes: seconds
+      {"", "45", 45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.board) + " / " + c.line9);
+    NodeConfig config;
+    config.bbs_dir = write("door32.sys", std::string("0\n-1\n38400\n") + c.board +
+                                             "\n1\nAnn\nAnn\n10\n" + c.line9 + "\n1\n1\n");
+    DropInfo info;
+    ASSERT_TRUE(find_drop_file(config, 1, info));
+    EXPECT_EQ(info.minutes_left, c.minutes);
   }
 }
 

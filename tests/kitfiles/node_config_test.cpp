@@ -94,6 +94,17 @@ TEST_F(NodeConfigTest, LinesAndTheirEffect) {
          EXPECT_TRUE(c.local_mode);
          EXPECT_TRUE(c.no_fossil);
        }},
+      {"", kSunday, [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::detect); }},
+      {"CharacterSet utf8\r\n", kSunday,
+       [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::utf8); }},
+      {"characterset UTF-8\r\n", kSunday,
+       [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::utf8); }},
+      {"CharacterSet Cp437 ; the board's callers use old terminals\r\n", kSunday,
+       [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::cp437); }},
+      {"CharacterSet UTF8\r\nCHARACTERSET detect\r\n", kSunday,
+       [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::detect); }},
+      {"CharacterSet Latin1\r\n", kSunday,  // not a set the door knows: the probe decides
+       [](const NodeConfig& c) { EXPECT_EQ(c.character_set, CharacterSet::detect); }},
       {"BBSDir " + long_path + "\r\n", kSunday,  // a Linux path beyond DOS's 59 characters
        [&](const NodeConfig& c) { EXPECT_EQ(c.bbs_dir, long_path); }},
       {"SysopName " + std::string(60, 'S') + "\r\n", kSunday,
@@ -142,6 +153,9 @@ TEST_F(NodeConfigTest, MissingFileFailsOnlyWhenTheProgramNamedIt) {
 
 TEST(ValueKinds, ReadAsTheKitReadsThem) {
   using namespace kitfiles;
+  EXPECT_STREQ(character_set_name(CharacterSet::detect), "Detect");
+  EXPECT_STREQ(character_set_name(CharacterSet::cp437), "CP437");
+  EXPECT_STREQ(character_set_name(CharacterSet::utf8), "UTF8");
   EXPECT_EQ(read_number("COM3"), 3);
   EXPECT_EQ(read_number("70000"), 70000 - 65536);  // a 16-bit read wraps
   EXPECT_EQ(read_number("no digits"), 0);

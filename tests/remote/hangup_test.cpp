@@ -2,13 +2,18 @@
 // SIGTERM, while the door waits for a key at the entrance, at a pause, or
 // for the ledger another node holds. The door ends with code 1 at once and
 // leaves every file as it was at the moment of the hang-up.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "tests/remote/remote.h"
 
@@ -259,6 +264,79 @@ TEST(StalledReader, EndsAsCarrierLostAfterTheInactivityLimit) {
   EXPECT_EQ(door.wait_exit(kWaitMs), 1) << door.raw().size() << " bytes came";
   EXPECT_LT(now_ms() - stalled, 5'000 + kWaitMs);
   EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
+}
+
+}  // namespace
+}  // namespace remote
+
+namespace remote {
+namespace {
+
+// A line kept full of telnet commands, no data byte among them: the door
+// still acts on a signal and on its inactivity limit while the stream runs.
+struct FloodCase {
+  const char* name;
+  int sig;  // 0: none, the inactivity limit ends the visit
+  int code;
+};
+
+TEST(TelnetFlood, SignalsAndTheInactivityLimitStillEndTheVisit) {
+  const FloodCase cases[] = {{"SIGHUP", SIGHUP, 1}, {"SIGUSR1", SIGUSR1, 2}, {"inactivity", 0, 4}};
+  for (const FloodCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board(c.sig ? "Telnet Yes\r\n" : "Telnet Yes\r\nInactivityTimeout 2\r\n");
+    ASSERT_TRUE(board.ok());
+    ASSERT_TRUE(board.write_drop("DOOR32.SYS", door32_sys()));
+    SocketDoor door(board.options(), true);
+    ASSERT_TRUE(door.started());
+    ASSERT_TRUE(door.wait_for("PAW A KEY!", kWaitMs, 0)) << door.raw();
+    // NOPs, confirmations that need no answer and a subnegotiation, as fast
+    // as the door takes them.
+    std::string chunk;
+    while (chunk.size() < 60000) {
+      chunk += std::string{'\xff', '\xf1', '\xff', '\xfd', '\x01', '\xff', '\xfa',
+                           '\x1f', 0,      80,     0,      25,     '\xff', '\xf0'};
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long long> flooded{0};
+    const int fd = door.caller_socket();
+    // A deep send buffer, so the writer's own wake-ups never let the line
+    // run dry (root may pass the system's limit).
+    const int deep = 16 << 20;
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &deep, sizeof deep) != 0) {
+      setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &deep, sizeof deep);
+    }
+    std::thread flood([&] {
+      // The stream goes on where a short write left it, so no command is
+      // ever cut (an IAC cut from its command would make a data byte).
+      size_t at = 0;
+      const std::string twice = chunk + chunk;
+      while (!stop) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = ::write(fd, twice.data() + at, chunk.size());
+        if (n > 0) {
+          flooded += n;
+          at = (at + static_cast<size_t>(n)) % chunk.size();
+        } else if (errno != EAGAIN && errno != EINTR) {
+          break;
+        }
+      }
+    });
+    usleep(300 * 1000);
+    const long long from = now_ms();
+    if (c.sig) {
+      ASSERT_TRUE(door.signal(c.sig));
+    }
+    const int code = door.wait_exit(c.sig ? 3000 : 6000);
+    const long long took = now_ms() - from;
+    stop = true;
+    flood.join();
+    std::printf("[ flood ] %s: exit %d after %lld ms, %lld bytes of commands sent\n", c.name, code,
+                took, flooded.load());
+    EXPECT_EQ(code, c.code);
+    EXPECT_GT(flooded.load(), 1'000'000) << "the line was never kept full";
+  }
 }
 
 }  // namespace

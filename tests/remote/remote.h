@@ -101,6 +101,9 @@ class SocketDoor : public Line {
   std::string off_line() const override { return console_; }
   // Reads what is waiting for up to timeout_ms.
   void pump(int timeout_ms);
+  // The caller's end of the socket (non-blocking), for a test that writes
+  // on it from a thread of its own while this object reads.
+  int caller_socket() const { return sock_; }
 
  private:
   bool reap(bool block);

@@ -218,6 +218,23 @@ TEST(RemoteVisit, TelnetOnStandardInputAndOutput) {
 namespace remote {
 namespace {
 
+// The title box's top left corner stands where it belongs, as a box
+// character (the terminal showed the door's character set right).
+bool title_box_shown(const harness::Terminal& door) {
+  for (int r = 0; r < door.rows(); ++r) {
+    if (door.find_column(r, "\u2554") == 19) return true;
+  }
+  return false;
+}
+
+// From the title's pause through the entrance out of the door.
+void leave_from_title(harness::Terminal& door) {
+  door.send(" ");
+  ASSERT_TRUE(door.wait_for_text("eturn to Streets", kWaitMs)) << door.screen_text();
+  door.send("r");
+  EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+}
+
 // The host game may leave the cursor anywhere, up to the right margin; the
 // door's probe still tells a code page 437 terminal from a UTF-8 one (the
 // title box's corner shows as such on both) and leaves nothing in that row.
@@ -239,15 +256,8 @@ TEST(RemoteVisit, TheProbeJudgesRightFromTheHostGamesLastColumn) {
       ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
       // The three columns left of the margin are the probe's, blanked after.
       EXPECT_EQ(door.row_text(0), host.substr(0, 76)) << "the probe left something behind";
-      int corner_row = -1;
-      for (int r = 0; r < door.rows(); ++r) {
-        if (door.find_column(r, "\u2554") == 19) corner_row = r;
-      }
-      EXPECT_GE(corner_row, 0) << "the title box came out wrong:\n" << door.screen_text();
-      door.send(" ");
-      ASSERT_TRUE(door.wait_for_text("eturn to Streets", kWaitMs)) << door.screen_text();
-      door.send("r");
-      EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+      EXPECT_TRUE(title_box_shown(door)) << "the title box came out wrong:\n" << door.screen_text();
+      leave_from_title(door);
     }
   }
 }
@@ -271,6 +281,109 @@ TEST(RemoteVisit, PlainSocketAnswersNoNegotiation) {
   EXPECT_EQ(door.wait_exit(kWaitMs), 0);
   EXPECT_EQ(door.raw().find('\xff'), std::string::npos);
   EXPECT_EQ(door.console(), "");
+}
+
+}  // namespace
+}  // namespace remote
+
+namespace remote {
+namespace {
+
+// A slow link: the terminal's answers to the probe come after the door gave
+// up waiting for them. They are no keys, at the title's pause or in the bar;
+// an Esc the caller types alone still is one.
+TEST(RemoteVisit, LateCursorReportsAreNoKeys) {
+  const std::string late = "\x1b[1;1R\x1b[1;77R\x1b[1;80R";
+  for (Transport t : {Transport::pty, Transport::socket}) {
+    SCOPED_TRACE(name_of(t));
+    Board board;
+    ASSERT_TRUE(board.ok());
+    ASSERT_TRUE(board.write_drop(t == Transport::socket ? "DOOR32.SYS" : "DOOR.SYS",
+                                 t == Transport::socket ? door32_sys() : door_sys()));
+    std::unique_ptr<Line> line = start(board, t, false);
+    ASSERT_TRUE(line->started());
+    ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+    size_t mark = line->raw().size();
+    ASSERT_TRUE(line->send(late));
+    EXPECT_FALSE(line->wait_for("eturn to Streets", 600, mark)) << "a report passed the pause";
+    // One report split in two, its rest 150 ms behind.
+    ASSERT_TRUE(line->send("\x1b[2"));
+    line->wait_for("never shown", 150, mark);
+    ASSERT_TRUE(line->send("4;80R"));
+    EXPECT_FALSE(line->wait_for("eturn to Streets", 400, mark)) << "a report passed the pause";
+    ASSERT_TRUE(line->send("\x1b"));
+    ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, mark)) << "Esc no longer a key";
+
+    ASSERT_TRUE(line->send("g"));
+    ASSERT_TRUE(line->wait_for("rder your food", kWaitMs, mark)) << line->raw().substr(mark);
+    mark = line->raw().size();
+    ASSERT_TRUE(line->send(late + late));
+    EXPECT_FALSE(line->wait_for("rder your food", 600, mark)) << "a report redrew the bar";
+    ASSERT_TRUE(line->send("\x1b"));  // off the menu: the bar is drawn again
+    ASSERT_TRUE(line->wait_for("rder your food", kWaitMs, mark)) << line->raw().substr(mark);
+    ASSERT_TRUE(line->send("q"));
+    ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, mark)) << line->raw().substr(mark);
+    ASSERT_TRUE(line->send("r"));
+    ASSERT_TRUE(line->wait_for("Now returning to: ", kWaitMs, mark)) << line->raw().substr(mark);
+    EXPECT_EQ(line->wait_exit(kWaitMs), 0);
+    EXPECT_EQ(count_of(line->raw(), "rder your food", mark), 1u);
+  }
+}
+
+// The node's CharacterSet: a fixed set is taken as it stands, without a
+// probe (a terminal that answers none costs no wait), both ways; Detect is
+// the probe.
+TEST(RemoteVisit, TheNodesCharacterSetWinsOverTheProbe) {
+  struct Case {
+    const char* setting;
+    bool utf8_terminal, answers;
+    bool probed, utf8_sent;
+  };
+  const Case cases[] = {
+      {"CharacterSet UTF8\r\n", true, false, false, true},
+      {"characterset utf8\r\n", true, true, false, true},
+      {"CharacterSet CP437\r\n", true, true, false, false},
+      {"CHARACTERSET cp437\r\n", false, false, false, false},
+      {"CharacterSet Detect\r\n", true, true, true, true},
+      {"CharacterSet Detect\r\n", false, true, true, false},
+      {"", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting) + (c.utf8_terminal ? " UTF-8" : " code page 437") +
+                 (c.answers ? " terminal" : " terminal that answers nothing"));
+    Board board(c.setting);
+    ASSERT_TRUE(board.ok());
+    ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+    harness::Options options = board.options();
+    options.utf8 = c.utf8_terminal;
+    options.answer_queries = c.answers;
+    harness::Terminal door(options);
+    ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+    EXPECT_EQ(door.raw().find("\x1b[6n") != std::string::npos, c.probed);
+    // The title box's top left corner: code page 437's byte, or its UTF-8 form.
+    EXPECT_EQ(door.raw().find("\xE2\x95\x94") != std::string::npos, c.utf8_sent);
+    EXPECT_EQ(door.raw().find('\xC9') != std::string::npos, !c.utf8_sent);
+    if (c.utf8_terminal == c.utf8_sent) {
+      EXPECT_TRUE(title_box_shown(door)) << "the title box came out wrong:\n" << door.screen_text();
+    }
+    leave_from_title(door);
+  }
+}
+
+// A board or telnetd that speaks telnet itself hands the door a terminal:
+// `Telnet Yes` there sends no telnet and takes none out (0xFF is a key).
+TEST(RemoteVisit, TelnetOnATerminalIsIgnored) {
+  Board board("Telnet Yes\r\n");
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+  harness::Terminal door(board.options());
+  ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+  const size_t mark = door.raw().size();
+  ASSERT_TRUE(door.send("\xff"));
+  ASSERT_TRUE(door.wait_for_bytes("eturn to Streets", kWaitMs, mark)) << door.screen_text();
+  ASSERT_TRUE(door.send("r"));
+  EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(door.raw().find('\xff'), std::string::npos) << "telnet bytes on the terminal";
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ class CustomDropFile {
 
   // Reads the file's next line (at most 254 characters; the rest of a longer
   // line is skipped) as `word` says. Does nothing once the file has ended or
-  // when none is open.
+  // when none is open. Of the file no more is read than kMaxLines such lines
+  // and a margin (drop_text.h).
   void read_line(std::string_view word, DropInfo& info);
+  static constexpr size_t kMaxLines = 128;
 
   // Closes the file and settles what reading left: 0 minutes left becomes 60
   // (the result is held to 0..1440) and port -1 (ComPort 0) a local visit.
@@ -33,6 +35,7 @@ class CustomDropFile {
 
  private:
   platform::File file_;
+  size_t budget_ = 0;  // characters of the file still to be read
 };
 
 // What one line of the custom file does to `info`; `word` is a CustomFileLine

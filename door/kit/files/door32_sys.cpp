@@ -2,14 +2,37 @@
 // name a socket the door inherits.
 #include "door/kit/files/drop_readers.h"
 #include "door/kit/files/drop_text.h"
+#include "door/kit/files/values.h"
 
 namespace kitfiles {
 
 namespace {
 
-// Line 9 is minutes, but some boards (WWIV) write seconds there: a value
-// beyond a day that is a whole number of minutes is taken as seconds.
-int32_t minutes_of_line9(int64_t value) {
+// How a board writes line 9, the caller's time left.
+enum class TimeLeft { minutes, seconds };
+
+// Boards whose DOOR32.SYS departs from the format, told by the first word of
+// line 4 (the board's name and version, "WWIV 5.9.0"), any case.
+struct BoardQuirk {
+  std::string_view board;
+  TimeLeft line9;
+};
+constexpr BoardQuirk kBoardQuirks[] = {
+    {"WWIV", TimeLeft::seconds},  // WWIV 5 writes seconds, always: 18 minutes as 1080
+};
+
+const BoardQuirk* quirk_of(std::string_view board_line) {
+  const std::string_view name = board_line.substr(0, board_line.find_first_of(" \t"));
+  for (const BoardQuirk& quirk : kBoardQuirks)
+    if (equal_no_case(name, quirk.board)) return &quirk;
+  return nullptr;
+}
+
+// Line 9 is minutes; from a board that writes seconds there, seconds. Other
+// boards seen writing seconds are caught as well: a value beyond a day that
+// is a whole number of minutes is taken as seconds.
+int32_t minutes_of_line9(int64_t value, const BoardQuirk* quirk) {
+  if (quirk && quirk->line9 == TimeLeft::seconds) return clamp_minutes(value / 60);
   if (value > 1440 && value % 60 == 0) value /= 60;
   return clamp_minutes(value);
 }
@@ -31,7 +54,7 @@ bool read_door32_sys(platform::File& file, DropInfo& info) {
   set_user_name(info, lines.line(6).empty() ? lines.line(7) : lines.line(6));
   set_user_alias(info, lines.line(7));
   info.security = to_count(lines.number(8));
-  info.minutes_left = minutes_of_line9(lines.number(9));
+  info.minutes_left = minutes_of_line9(lines.number(9), quirk_of(lines.line(4)));
   // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 "maximum graphics"; 2 to 4 imply ANSI.
   int64_t emulation = lines.number(10);
   info.ansi = emulation >= 1 && emulation <= 4;

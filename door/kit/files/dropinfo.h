@@ -35,6 +35,10 @@ struct DropInfo {
 // Status-line styles the Personality keyword names.
 enum class StatusStyle : uint8_t { standard, remote_access, wildcat, pcboard };
 
+// What the caller's terminal shows, as the CharacterSet keyword says: found
+// out by the door's probe at the start of a visit, or fixed by the sysop.
+enum class CharacterSet : uint8_t { detect, cp437, utf8 };
+
 // The node configuration file's settings. Keywords without effect on Linux
 // are accepted and held here too.
 struct NodeConfig {
@@ -51,6 +55,8 @@ struct NodeConfig {
   int16_t inactivity_timeout = 0;  // 0: keep the kit's default
   bool local_mode = false;
   bool telnet = false;  // our own keyword: the socket carries telnet
+  // Our own keyword: Detect (the probe), CP437 or UTF8 for remote callers.
+  CharacterSet character_set = CharacterSet::detect;
   int chat_user_colour = 15;
   int chat_sysop_colour = 12;
   std::string personality;  // as written, at most 32 characters
@@ -75,6 +81,9 @@ namespace kitfiles {
 
 // The node the kit runs as: $TASK when set, else the Node keyword, else 1.
 int16_t effective_node(const NodeConfig& config);
+
+// The CharacterSet value a sysop writes for `set`: "Detect", "CP437", "UTF8".
+const char* character_set_name(CharacterSet set);
 
 // Reads the node configuration file at `path` (the bare file name in the
 // current directory when `path` cannot be opened), including the sysop's

@@ -51,6 +51,13 @@ StatusStyle style_of(std::string_view name) {
   return StatusStyle::standard;
 }
 
+// CP437 or UTF8 (also written "UTF-8"), any case; anything else is Detect.
+CharacterSet character_set_of(std::string_view value) {
+  if (equal_no_case(value, "CP437")) return CharacterSet::cp437;
+  if (equal_no_case(value, "UTF8") || equal_no_case(value, "UTF-8")) return CharacterSet::utf8;
+  return CharacterSet::detect;
+}
+
 int16_t fifo_trigger_of(int16_t size) {
   return (size == 1 || size == 4 || size == 8 || size == 14) ? size : 4;
 }
@@ -66,8 +73,9 @@ void paging_hours_on(int weekday, std::string_view value, ConfigReading& r) {
   if (weekday == r.weekday) set_paging_hours(value, r.config);
 }
 
-// The keywords, in the kit's table order, and one of our own (Telnet) at
-// the end; each with what it sets. A name matches without regard to case.
+// The keywords, in the kit's table order, and two of our own (Telnet,
+// CharacterSet) at the end; each with what it sets. A name matches without
+// regard to case.
 struct KeywordRow {
   std::string_view name;
   void (*apply)(std::string_view value, ConfigReading& r);
@@ -140,9 +148,22 @@ constexpr KeywordRow kKeywords[] = {
     {"DisableDTR", [](V v, R& r) { r.config.disable_dtr = cut(v, 39); }},
     {"NoDTRDisable", [](V, R& r) { r.config.no_dtr_disable = true; }},
     {"Telnet", [](V v, R& r) { r.config.telnet = read_yes_no(v); }},
+    {"CharacterSet", [](V v, R& r) { r.config.character_set = character_set_of(v); }},
 };
 
 }  // namespace
+
+const char* character_set_name(CharacterSet set) {
+  switch (set) {
+    case CharacterSet::cp437:
+      return "CP437";
+    case CharacterSet::utf8:
+      return "UTF8";
+    case CharacterSet::detect:
+      break;
+  }
+  return "Detect";
+}
 
 bool split_config_line(std::string_view line, std::string& keyword, std::string& value) {
   size_t stop = line.find_first_of("\n\r;");
