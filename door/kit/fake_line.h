@@ -8,10 +8,10 @@
 
 class FakeLine : public DoorLine {
  public:
-  std::string sent;            // every byte the kit sent
-  std::string input;           // bytes still to be received
-  bool hung_up = false;        // once input runs out: -1 instead of a timeout
-  bool dropped = false;        // the kit called hang_up()
+  std::string sent;      // every byte the kit sent
+  std::string input;     // bytes still to be received
+  bool hung_up = false;  // once input runs out: -1 instead of a timeout
+  bool dropped = false;  // the kit called hang_up()
   // As every real line: the kit gathers output and sends it before a wait,
   // a pause and at exit. false: every piece is sent as the kit composes it.
   bool buffer_output = true;

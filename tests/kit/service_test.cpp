@@ -9,6 +9,14 @@ namespace {
 
 using KitService = KitTest;
 
+// Windows has no POSIX signals to raise (its Ctrl+C and console close are
+// console events): the rows that raise one are skipped there.
+#ifdef _WIN32
+constexpr bool kHasSignals = false;
+#else
+constexpr bool kHasSignals = true;
+#endif
+
 TEST_F(KitService, EndOfInputEndsTheVisitOnceTypedKeysAreUsed) {
   start();
   line.input = "ab";
@@ -93,6 +101,7 @@ TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
     std::function<void(FakeClock&)> leave;
     int code;
     const char* tail;  // what follows the drawn text; nullptr: nothing is sent
+    bool raises_signal = false;
   };
   auto exit_with = [](int code) { return [code](FakeClock&) { door_exit(code, false); }; };
   auto signal_of = [](int sig) {
@@ -123,11 +132,13 @@ TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
       {"the game's end mid-line", ansi, "Bye", exit_with(0), 0, "\x1b[0m\n\r"},
       {"the game's end after a line end", ansi, "Bye\n\r", exit_with(0), 0, "\x1b[0m"},
       {"a colour nothing shows, then the end", ansi, "Bye", colour_then_exit, 0, "\x1b[0m\n\r"},
-      {"sysop hang-up", ansi, "Bye", signal_of(SIGUSR1), DOOR_EXIT_SYSOP_HANGUP, "\x1b[0m\n\r"},
-      {"drop to the board", ansi, "Bye", signal_of(SIGUSR2), DOOR_EXIT_DROP_TO_BBS, "\x1b[0m\n\r"},
-      {"SIGTERM", ansi, "Bye", signal_of(SIGTERM), DOOR_EXIT_CARRIER_LOST, "\x1b[0m\n\r"},
-      {"SIGINT", ansi, "Bye", signal_of(SIGINT), DOOR_EXIT_CARRIER_LOST, "\x1b[0m\n\r"},
-      {"SIGHUP", ansi, "Bye", signal_of(SIGHUP), DOOR_EXIT_CARRIER_LOST, nullptr},
+      {"sysop hang-up", ansi, "Bye", signal_of(SIGUSR1), DOOR_EXIT_SYSOP_HANGUP, "\x1b[0m\n\r",
+       true},
+      {"drop to the board", ansi, "Bye", signal_of(SIGUSR2), DOOR_EXIT_DROP_TO_BBS, "\x1b[0m\n\r",
+       true},
+      {"SIGTERM", ansi, "Bye", signal_of(SIGTERM), DOOR_EXIT_CARRIER_LOST, "\x1b[0m\n\r", true},
+      {"SIGINT", ansi, "Bye", signal_of(SIGINT), DOOR_EXIT_CARRIER_LOST, "\x1b[0m\n\r", true},
+      {"SIGHUP", ansi, "Bye", signal_of(SIGHUP), DOOR_EXIT_CARRIER_LOST, nullptr, true},
       {"time up", ansi, "Bye", minutes_left_then(1, 60'000), DOOR_EXIT_TIME_UP,
        "\n\rYour time is up.\n\r\x1b[0m"},
       {"inactivity", ansi, "Bye", idle_limit_then(10, 10'000), DOOR_EXIT_INACTIVITY,
@@ -136,6 +147,7 @@ TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
       {"plain ASCII", ascii, "Bye", exit_with(0), 0, "\n\r"},
   };
   for (const Case& c : cases) {
+    if (c.raises_signal && !kHasSignals) continue;
     restart();
     start();
     door_control.user_ansi = c.terminal != ascii;

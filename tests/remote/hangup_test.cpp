@@ -219,7 +219,7 @@ struct WayOutCase {
 };
 
 const char* name_of(WayOut w) {
-  const char* names[] = {"GameEnd", "TimeUp",  "Inactivity", "Sigterm", "Sigint",  "Sigquit",
+  const char* names[] = {"GameEnd", "TimeUp",  "Inactivity", "Sigterm", "Sigint", "Sigquit",
                          "Sigusr1", "Sigusr2", "Sighup",     "Stalled", "WatchH", "WatchD"};
   return names[static_cast<int>(w)];
 }
@@ -363,9 +363,8 @@ void check_way_out(const WayOutCase& c, const Board& board) {
   const long long took = now_ms() - started;
   if (watcher >= 0) close(watcher);
   const std::string& after = line->raw();
-  std::printf("[ way out ] %s: exit %d after %lld ms, last bytes \"%s\"\n",
-              way_out_name(c).c_str(), code, took,
-              visible(after.substr(after.size() > 24 ? after.size() - 24 : 0)).c_str());
+  std::printf("[ way out ] %s: exit %d after %lld ms, last bytes \"%s\"\n", way_out_name(c).c_str(),
+              code, took, visible(after.substr(after.size() > 24 ? after.size() - 24 : 0)).c_str());
   EXPECT_EQ(code, want.code);
   if (want.nothing_more && c.way == WayOut::sighup) {
     EXPECT_EQ(visible(after), visible(before)) << "a byte went out after SIGHUP";

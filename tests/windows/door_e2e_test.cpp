@@ -42,6 +42,13 @@ int row_with(harness::Terminal& t, const std::string& text, int col) {
   return -1;
 }
 
+// What the door sent last, before the board's own line on the connection.
+std::string last_bytes_of_door(const std::string& raw, size_t count) {
+  const size_t board = raw.find("BOARD: back at the board");
+  const std::string door = raw.substr(0, board);
+  return door.substr(door.size() > count ? door.size() - count : 0);
+}
+
 #define SKIP_WITHOUT_WINDOWS_BUILD() \
   if (windows_bin().empty()) GTEST_SKIP() << "TAVR_WINDOWS_BIN is not set (make test-windows)"
 
@@ -83,6 +90,9 @@ TEST(WindowsDoor, AWholeVisitOverTheBoardsSocketAndTheBoardCarriesOn) {
   EXPECT_NE(plain(t.raw()).find("Bones in PAW: 11,250"), std::string::npos);
   ASSERT_TRUE(board.press("r", "Now returning to: "));
   ASSERT_TRUE(board.see("BOARD: back at the board (door exit 0)\r\n"));
+  // The terminal handed back in its own colours, the reset straight after
+  // the closing screen's last line end.
+  EXPECT_EQ(last_bytes_of_door(t.raw(), 8), "\n\r\n\r\x1b[0m");
   EXPECT_EQ(board.wait_launcher(), 0) << board.launcher().raw();
   EXPECT_NE(board.launcher().raw().find("DOOR EXIT 0"), std::string::npos);
 
@@ -170,6 +180,8 @@ TEST(WindowsDoor, ASilentCallerIsWarnedThenTheDoorEndsForInactivity) {
   ASSERT_TRUE(board.see("Are you still there? Press a key, or the door closes in 2 seconds."));
   ASSERT_TRUE(board.see("No key for too long: the door closes."));
   ASSERT_TRUE(board.see("BOARD: back at the board (door exit 4)"));
+  EXPECT_EQ(last_bytes_of_door(board.caller().raw(), 43),
+            "No key for too long: the door closes.\n\r\x1b[0m");
   EXPECT_EQ(board.wait_launcher(), 4);
   EXPECT_EQ(board.dir.read_file("TAVR.DAT"), ledger_of_one_visit());
 }
