@@ -3,10 +3,14 @@
 // The screens, the notes, the ledger and the news are checked as the Linux
 // door's are; the board's own line after the door shows the connection
 // outlived the door.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
@@ -200,6 +204,51 @@ TEST(WindowsDoor, ACallerWhoHangsUpEndsTheDoorWithCarrierLostAndTheFilesStandWho
   EXPECT_EQ(board.dir.read_file("TAVR.DAT"), ledger_of_one_visit());
   EXPECT_FALSE(board.dir.exists("NOTE.7"));
   EXPECT_FALSE(board.dir.exists("PWL.NWS"));
+}
+
+// The Linux process Wine runs the Windows program `exe` (a path in
+// `dir`) in, found by its command line; -1 when there is none.
+pid_t wine_process_of(const std::string& dir, const std::string& exe) {
+  const std::string name = dir.substr(dir.find_last_of('/') + 1);
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  pid_t found = -1;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string line = text.str();
+    if (line.find(name) != std::string::npos && line.find(exe) != std::string::npos &&
+        line.find("door_launcher") == std::string::npos) {
+      found = pid;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// Ctrl+C in the door's console window (Wine gives a console program's
+// SIGINT to its console handlers as one) ends a socket visit as a lost
+// carrier and leaves the board's socket in place: the caller gets the
+// hand-back straight after the entrance.
+TEST(WindowsDoor, ACtrlCOnASocketVisitStillHandsTheTerminalBack) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  Board board;
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.start(true));
+  ASSERT_TRUE(board.see("PAW A KEY!"));
+  ASSERT_TRUE(board.press(" ", "eturn to Streets"));
+  board.caller().pump(500);  // the entrance drawn whole, the door waits
+  const std::string before = board.caller().raw();
+  const pid_t door = wine_process_of(board.dir.path(), "TAVR.EXE");
+  ASSERT_GT(door, 0);
+  ASSERT_EQ(kill(door, SIGINT), 0);
+  ASSERT_TRUE(board.see("BOARD: back at the board (door exit 1)"));
+  EXPECT_EQ(board.wait_launcher(), 1);
+  const std::string& after = board.caller().raw();
+  EXPECT_EQ(after.substr(0, after.find("BOARD: back at the board")), before + "\x1b[0m\n\r");
 }
 
 }  // namespace
