@@ -67,7 +67,15 @@ class Decoder {
   }
 
  private:
+  // One byte or sequence; an attribute sequence right after another (no
+  // byte between) makes the one before a change of nothing.
   void step() {
+    const size_t sequences = cost_.attr_sequences;
+    token();
+    if (cost_.attr_sequences == sequences) last_set_ = LastSet::none;
+  }
+
+  void token() {
     const char c = in_[at_];
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == kEsc) return escape();
@@ -155,6 +163,8 @@ class Decoder {
       return;
     }
     if (command == '\x02') {
+      // ^V ^A attr ^V ^B is how AVATAR sets a blinking attribute: one change.
+      if (last_set_ == LastSet::change) last_set_ = LastSet::none;
       at_ += 2;
       set_attribute((current_ < 0 ? kGreyOnBlack : current_ & 0xFF) | kBlink, 2);
       return;
@@ -167,6 +177,8 @@ class Decoder {
   void set_attribute(int to, size_t size) {
     ++cost_.attr_sequences;
     cost_.attr_bytes += size;
+    if (last_set_ == LastSet::change) ++cost_.no_change;  // replaced before any byte followed
+    last_set_ = to == current_ ? LastSet::counted : LastSet::change;
     if (to == current_) {
       ++cost_.no_change;
       return;
@@ -195,6 +207,10 @@ class Decoder {
   int current_ = -1;    // the terminal's attribute; -1 before any was set
   int shown_ = -1;      // the attribute of the last thing shown
   size_t pending_ = 0;  // sequences that changed the attribute since then
+  // What the token before was: no attribute sequence, one that changed the
+  // attribute, or one already counted as changing nothing.
+  enum class LastSet { none, change, counted };
+  LastSet last_set_ = LastSet::none;
   StreamCost cost_;
 };
 

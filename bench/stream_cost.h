@@ -38,7 +38,8 @@ struct StreamCost {
   size_t attr_sequences = 0;  // how many
   size_t changes = 0;         // real changes of attribute
   size_t bound_attr = 0;      // the shortest bytes for those changes
-  size_t no_change = 0;       // sequences that left the attribute as it was
+  size_t no_change = 0;       // sequences that left the attribute as it was, or that the
+                              // next one replaced with no byte between (the final reset too)
   size_t superseded = 0;      // sequences replaced by another before anything showed
   size_t in_default = 0;      // characters shown in a default colour after a colour code
 

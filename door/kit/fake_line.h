@@ -8,11 +8,13 @@
 
 class FakeLine : public DoorLine {
  public:
-  std::string sent;            // every byte the kit sent
-  std::string input;           // bytes still to be received
-  bool hung_up = false;        // once input runs out: -1 instead of a timeout
-  bool dropped = false;        // the kit called hang_up()
-  bool buffer_output = false;  // true: the kit buffers output as for a real line
+  std::string sent;      // every byte the kit sent
+  std::string input;     // bytes still to be received
+  bool hung_up = false;  // once input runs out: -1 instead of a timeout
+  bool dropped = false;  // the kit called hang_up()
+  // As every real line: the kit gathers output and sends it before a wait,
+  // a pause and at exit. false: every piece is sent as the kit composes it.
+  bool buffer_output = true;
   // Called with the timeout when the kit waits and no input is queued; a test
   // moves its fake clock here (or queues more input) instead of sleeping.
   std::function<void(int timeout_ms)> on_idle;

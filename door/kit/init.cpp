@@ -130,6 +130,10 @@ void door_init() {
 }
 
 void door_exit(int code, bool hangup) {
+  // What is buffered and the hand-back go out at every way out while the
+  // line is there (a signal that ends the door leaves it in place; SIGHUP
+  // does not), each write bounded by the short limit of the last words.
+  kitsys::begin_final_writes();
   kit_hand_back_screen();
   kit_flush();
   // A caller who stopped reading is as gone as one who hung up.

@@ -15,6 +15,12 @@ struct KitState {
   std::unique_ptr<DoorLine> owned;  // a real line the kit opened
   std::string out;                  // bytes composed, not yet sent
   int attribute = -1;               // the caller's screen attribute; -1 unknown
+  // A colour sequence at the end of `out` that nothing has shown yet
+  // (std::string::npos: none). A send keeps it back for the text it is
+  // for, a new colour replaces it, the hand-back drops it: no sequence goes
+  // out that changes nothing on the screen.
+  size_t colour_at = std::string::npos;
+  int colour_from = -1;  // the screen's attribute before that sequence
   KeyDecoder decoder;
   std::deque<int> keys;        // keys typed ahead
   bool line_gone = false;      // the line reported the connection gone
@@ -28,7 +34,8 @@ struct KitState {
 
 KitState& kit();
 
-// Sends the composed bytes; marks the line gone when it fails.
+// Sends the composed bytes (all but a colour nothing has shown yet); marks
+// the line gone when it fails.
 void kit_flush();
 // Appends bytes to the output (flushing when the buffer is large).
 void kit_send(const std::string& bytes);

@@ -51,6 +51,7 @@ void kit_send(const std::string& bytes) {
   KitState& k = kit();
   if (bytes.empty()) return;
   k.out += bytes;
+  k.colour_at = std::string::npos;  // a colour held back now shows
   k.sent_any = true;
   k.line_start = bytes.back() == '\r';
   if (k.out.size() >= kFlushAt || (k.line && !k.line->buffered())) kit_flush();
@@ -70,17 +71,38 @@ void set_write_limit() {
 
 void kit_flush() {
   KitState& k = kit();
-  if (k.out.empty()) return;
+  const size_t end = std::min(k.colour_at, k.out.size());
+  if (end == 0) return;
+  if (kitsys::line_lost_by_signal()) k.line_gone = true;  // SIGHUP: nothing more goes out
   set_write_limit();
-  if (k.line && !k.line_gone && !k.line->send(k.out.data(), k.out.size())) k.line_gone = true;
-  kit_watch_tee(k.out);
-  k.out.clear();
+  if (k.line && !k.line_gone && !k.line->send(k.out.data(), end)) k.line_gone = true;
+  kit_watch_tee(k.out.substr(0, end));
+  k.out.erase(0, end);
+  if (k.colour_at != std::string::npos) k.colour_at = 0;
 }
+
+namespace {
+
+// Takes back the colour nothing has shown yet; the attribute the screen
+// then has.
+int drop_held_colour() {
+  KitState& k = kit();
+  if (k.colour_at == std::string::npos) return k.attribute;
+  k.out.resize(k.colour_at);
+  k.colour_at = std::string::npos;
+  return k.colour_from;
+}
+
+}  // namespace
 
 void kit_hand_back_screen() {
   KitState& k = kit();
+  const int shown = drop_held_colour();
+  if (kitsys::line_lost_by_signal()) k.line_gone = true;
   if (!k.sent_any || !k.line || k.line_gone) return;
-  std::string out = encode_default_colours(terminal());
+  // AVATAR has no reset: grey on black, unless the screen is in it already.
+  const DoorTerminal t = terminal();
+  std::string out = t == DoorTerminal::avatar && shown == 0x07 ? "" : encode_default_colours(t);
   if (!k.line_start) out += "\n\r";
   kit_send(out);
   k.attribute = -1;
@@ -110,9 +132,15 @@ void door_set_attribute(int attribute) {
   DoorTerminal t = terminal();
   if (t == DoorTerminal::ascii) return;
   attribute &= 0xFF;
-  const bool line_start = k.line_start;  // a colour moves no cursor
-  kit_send(encode_attribute(t, k.attribute, attribute));
-  k.line_start = line_start;
+  // A colour set after another with nothing shown between replaces it.
+  const int from = drop_held_colour();
+  const std::string bytes = encode_attribute(t, from, attribute);
+  if (!bytes.empty()) {
+    k.colour_at = k.out.size();
+    k.colour_from = from;
+    k.out += bytes;
+    if (k.out.size() >= kFlushAt) kit_flush();
+  }
   k.attribute = attribute;
 }
 

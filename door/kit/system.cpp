@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,10 @@
 namespace kitsys {
 namespace {
 
+// SIGHUP: the line itself is gone. SIGTERM, SIGINT, SIGQUIT: the board (or
+// the system) ends the door, and the caller's line is still there.
 volatile sig_atomic_t hangup_seen = 0;
+volatile sig_atomic_t terminate_seen = 0;
 volatile sig_atomic_t sysop_hangup_seen = 0;
 volatile sig_atomic_t drop_seen = 0;
 
@@ -39,8 +43,10 @@ extern "C" void on_signal(int sig) {
     sysop_hangup_seen = 1;
   } else if (sig == SIGUSR2) {
     drop_seen = 1;
-  } else {
+  } else if (sig == SIGHUP) {
     hangup_seen = 1;
+  } else {
+    terminate_seen = 1;
   }
 }
 
@@ -101,6 +107,7 @@ int wait_fd(int fd, short events, int timeout_ms) {
 // gone; the kit sets it from the inactivity limit and the caller's time.
 int64_t write_limit_ms = 60'000;
 bool write_stalled_out = false;
+bool final_writes = false;
 constexpr int kWriteSliceMs = 500;
 
 int64_t real_ms() {
@@ -113,10 +120,11 @@ int64_t real_ms() {
 // left blocking) whose reader stopped would sleep in the kernel for ever;
 // the timer wakes it every slice (EINTR, or a short count) so the limit and
 // the signals are looked at.
-ssize_t write_slice(int fd, const char* data, size_t size) {
+ssize_t write_slice(int fd, const char* data, size_t size, int64_t slice_ms) {
   if (!alarm_ready) return write(fd, data, size);
   itimerval slice{};
-  slice.it_value.tv_usec = kWriteSliceMs * 1000;
+  slice.it_value.tv_sec = static_cast<time_t>(slice_ms / 1000);
+  slice.it_value.tv_usec = static_cast<suseconds_t>(slice_ms % 1000 * 1000);
   setitimer(ITIMER_REAL, &slice, nullptr);
   ssize_t n = write(fd, data, size);
   const int error = errno;
@@ -126,18 +134,29 @@ ssize_t write_slice(int fd, const char* data, size_t size) {
   return n;
 }
 
+// How long the write in progress may go without moving a byte: once the
+// door is on its way out (a signal came, or door_exit sends its last words)
+// no longer than kFinalWriteLimitMs, so a caller who stopped reading cannot
+// hold the node past its end.
+int64_t current_write_limit_ms() {
+  if (final_writes || pending_signal_exit()) return std::min(write_limit_ms, kFinalWriteLimitMs);
+  return write_limit_ms;
+}
+
 bool write_all(int fd, const char* data, size_t size) {
   int64_t last_progress = real_ms();
   while (size > 0) {
-    // A signal that came during a write which still moved some bytes
-    // returns no EINTR: look at the flags before blocking again, or a caller
-    // who stopped reading would hold the door past its hang-up.
-    if (pending_signal_exit()) return false;
-    if (real_ms() - last_progress >= write_limit_ms) {
+    // SIGHUP: the line is gone, nothing more goes out. The other signals
+    // leave the line in place: what the write holds still goes, within the
+    // short limit (a signal that came during a write which still moved some
+    // bytes returns no EINTR, hence the look before each slice).
+    if (hangup_seen) return false;
+    const int64_t left = current_write_limit_ms() - (real_ms() - last_progress);
+    if (left <= 0) {
       write_stalled_out = true;
       return false;
     }
-    ssize_t n = write_slice(fd, data, size);
+    ssize_t n = write_slice(fd, data, size, std::clamp<int64_t>(left, 1, kWriteSliceMs));
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
@@ -147,7 +166,9 @@ bool write_all(int fd, const char* data, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A non-blocking line that is full: wait until it takes more.
-      if (wait_fd(fd, POLLOUT, kWriteSliceMs) < 0) return false;
+      if (wait_fd(fd, POLLOUT, static_cast<int>(std::clamp<int64_t>(left, 1, kWriteSliceMs))) < 0) {
+        return false;
+      }
       continue;
     }
     return false;  // EPIPE, ECONNRESET, EIO: the caller is gone
@@ -220,7 +241,7 @@ class SocketLine : public FdLine {
 }  // namespace
 
 int pending_signal_exit() {
-  if (hangup_seen) return DOOR_EXIT_CARRIER_LOST;
+  if (hangup_seen || terminate_seen) return DOOR_EXIT_CARRIER_LOST;
   if (sysop_hangup_seen) return DOOR_EXIT_SYSOP_HANGUP;
   if (drop_seen) return DOOR_EXIT_DROP_TO_BBS;
   return 0;
@@ -259,6 +280,8 @@ void install_signal_handlers() {
 
 void clear_signals() {
   hangup_seen = 0;
+  terminate_seen = 0;
+  final_writes = false;
   sysop_hangup_seen = 0;
   drop_seen = 0;
   write_stalled_out = false;
@@ -267,6 +290,10 @@ void clear_signals() {
 void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limit_ms : 1; }
 
 bool write_stalled() { return write_stalled_out; }
+
+void begin_final_writes() { final_writes = true; }
+
+bool line_lost_by_signal() { return hangup_seen != 0; }
 
 // A terminal device never carries raw telnet: a board or telnetd that
 // hands the door a pseudo-terminal has spoken telnet with the caller itself.

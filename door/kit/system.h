@@ -23,10 +23,18 @@ void clear_signals();
 
 // A write to the caller that moves no byte for `limit_ms` gives up, and the
 // line counts as gone (a caller who stopped reading must not hold the node).
-// Writes also give up at once when a signal above is pending.
+// While a signal above is pending the limit is kFinalWriteLimitMs at most,
+// and after SIGHUP (the line itself is gone) writes give up at once.
 void set_write_limit_ms(int64_t limit_ms);
 // True once a write gave up that way.
 bool write_stalled();
+// The door's last words at a way out (what is buffered, the terminal handed
+// back): from here on every write gives up after kFinalWriteLimitMs without
+// progress, whatever the limit above.
+inline constexpr int64_t kFinalWriteLimitMs = 1000;
+void begin_final_writes();
+// True when the line is gone by a signal (SIGHUP): nothing more is sent.
+bool line_lost_by_signal();
 
 // Standard input and output as the caller's line. When standard input is a
 // terminal it is switched to raw mode and restored when the line is destroyed,

@@ -67,6 +67,16 @@ void restore_at_exit() { restore_terminal(); }
 // gone; the kit sets it from the inactivity limit and the caller's time.
 std::atomic<int64_t> write_limit_ms{60'000};
 std::atomic<bool> write_stalled_out{false};
+std::atomic<bool> final_writes{false};
+
+// Once the door is on its way out (Ctrl+C, Ctrl+Break or the console
+// closed, while the caller's socket or pipe is still there; or door_exit's
+// last words) a write goes without moving a byte for kFinalWriteLimitMs at
+// most, so a caller who stopped reading cannot hold the node past its end.
+int64_t current_write_limit_ms() {
+  const int64_t limit = write_limit_ms;
+  return final_writes || hangup_seen ? std::min(limit, kFinalWriteLimitMs) : limit;
+}
 
 // What one write to the line came to.
 constexpr int kWriteFailed = -1;   // an error: the connection is gone
@@ -166,9 +176,8 @@ class HandleLine : public DoorLine {
     size_t at = 0;
     int64_t last_progress = GetTickCount64();
     while (at < copy.size()) {
-      if (hangup_seen) return false;
       const int64_t left =
-          write_limit_ms - (static_cast<int64_t>(GetTickCount64()) - last_progress);
+          current_write_limit_ms() - (static_cast<int64_t>(GetTickCount64()) - last_progress);
       if (left <= 0) {
         write_stalled_out = true;
         return false;
@@ -572,12 +581,19 @@ void install_signal_handlers() {
 void clear_signals() {
   hangup_seen = false;
   write_stalled_out = false;
+  final_writes = false;
   if (hangup_event) ResetEvent(hangup_event);
 }
 
 void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limit_ms : 1; }
 
 bool write_stalled() { return write_stalled_out; }
+
+void begin_final_writes() { final_writes = true; }
+
+// A console event ends the door but leaves the caller's socket or pipe in
+// place; only the line's own end says the caller is gone.
+bool line_lost_by_signal() { return false; }
 
 // The sysop's console carries no telnet, whatever the node says: `telnet`
 // applies to pipes (a board or a bridge handing a telnet stream over as

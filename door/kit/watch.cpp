@@ -173,6 +173,7 @@ void chat_key(int key, bool sysop) {
 std::string run_chat(std::string typed) {
   KitState& k = kit();
   const ScreenModel before = w.screen;
+  const int game_attribute = k.attribute;  // may be a colour not yet shown
   const int64_t started = now_ms();
   w.chatting = true;
   send_status_if_changed();
@@ -206,6 +207,7 @@ std::string run_chat(std::string typed) {
   k.inactivity_warned = false;
   kit_send(before.render(door_terminal_kind(door_control), door_control.user_utf8));
   k.attribute = before.attribute();
+  if (game_attribute >= 0) door_set_attribute(game_attribute);
   kit_flush();
   send_status_if_changed();
   return rest;

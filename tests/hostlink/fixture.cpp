@@ -7,6 +7,7 @@
 #include "door/hostlink/award.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
+#include "door/kit/kit_state.h"
 #include "door/kit/line.h"
 #include "tests/temp_dir.h"
 #include "tests/visit_fixture.h"
@@ -69,8 +70,16 @@ void HostlinkTest::start_kit(bool ansi) {
 
 void HostlinkTest::fresh_screen() {
   door_set_attribute(0x07);
+  door_display(" ");
+  clear_sent();
+}
+
+void HostlinkTest::clear_sent() {
+  kit_flush();
   line.sent.clear();
 }
+
+std::string HostlinkTest::composed() const { return line.sent + kit().out; }
 
 std::string HostlinkTest::screen_of(const std::string& s) {
   std::string out;

@@ -25,8 +25,15 @@ class HostlinkTest : public ::testing::Test {
   // What the caller saw: text as sent, with every change of the colour
   // attribute shown as "{XX}" (hex attribute) and other escape sequences as
   // "{<final letter>}". Independent of how the kit spells its sequences.
-  std::string screen() const { return screen_of(line.sent); }
-  // Light grey set and nothing sent yet: the next colour change shows.
+  // What the kit has composed and not sent yet counts (a colour nothing has
+  // shown yet stays with the kit until text follows).
+  std::string screen() const { return screen_of(composed()); }
+  // Every byte the kit has composed: sent, and still with the kit.
+  std::string composed() const;
+  // Sends what the kit holds (a colour nothing has shown yet stays) and
+  // forgets what was sent.
+  void clear_sent();
+  // Light grey set and shown, nothing sent yet: the next colour change shows.
   void fresh_screen();
   static std::string screen_of(const std::string& sent);
 

@@ -50,7 +50,7 @@ TEST_F(OutputTest, ColourCodesVanishOnAPlainTerminal) {
   start_kit(false);
   std::string text = "`%Rex`n found `@300";
   colour_print(text);
-  EXPECT_EQ(line.sent, "Rex found 300");
+  EXPECT_EQ(composed(), "Rex found 300");
 }
 
 TEST_F(OutputTest, TrimRightRemovesOnlyCrLfAndBlanks) {
@@ -113,9 +113,9 @@ TEST_F(OutputTest, NumbersGroupFromOneThousand) {
       {INT32_MIN, "-2147483648", 11},
   };
   for (const auto& c : cases) {
-    line.sent.clear();
+    clear_sent();
     print_number(c.value);
-    EXPECT_EQ(line.sent, c.shown) << c.value;
+    EXPECT_EQ(composed(), c.shown) << c.value;
     EXPECT_EQ(number_width(c.value), c.width) << c.value;
   }
 }
@@ -183,10 +183,10 @@ TEST_F(OutputTest, IndecisionLineNamesThePlayerInHisColours) {
 TEST_F(OutputTest, RipGreetingOnlyForRipCallers) {
   write_file("INFO.0", "1\r\n1\r\n0\r\nRex\r\nrex\r\n1\r\n");
   rip_banner("Grumbleby");
-  EXPECT_EQ(line.sent, "");
+  EXPECT_EQ(composed(), "");
   write_file("INFO.0", "1\r\n1\r\n0\r\nRex\r\nrex\r\n2\r\n");
   rip_banner("Grumbleby");
-  EXPECT_EQ(line.sent,
+  EXPECT_EQ(composed(),
             "\n\r!|*|1K|w0005270T10|1B00000000LC0200000F080700000007000000|1U0202HP0Z0000\n\r"
             "!|1U026THP9N0000|W0|c00|Y03000300|@7304Grumbleby|#|#|#\n\r");
 }

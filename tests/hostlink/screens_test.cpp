@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "door/kit/door.h"
+#include "door/kit/kit_state.h"
 #include "door/kit/line.h"
 #include "tests/hostlink/fixture.h"
 
@@ -98,7 +99,9 @@ TEST_F(ScreensTest, ClosingScreenWaitsTwoSecondsWithoutAKey) {
   const int64_t before = clock.now_ms;
   closing_screen();
   const std::string cyan = attr(0x0B);
-  EXPECT_EQ(screen_of(burst.sent),
+  // The last colour stays with the kit until text shows it (the way out
+  // drops it for the hand-back).
+  EXPECT_EQ(screen_of(burst.sent + kit().out),
             "\n\r\n\r\n\r\n\r" + cyan + kMargin + "Grumbleby's BAR & GRILL v.2.00\n\r" + kMargin +
                 "(c) The TAVR team\n\r\n\r\n\r" + attr(0x0E) + std::string(15, ' ') +
                 "An IGM for Pawlands.\n\r\n\r\n\r\n\r" + cyan + std::string(23, ' ') +

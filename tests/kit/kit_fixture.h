@@ -8,6 +8,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/fake_line.h"
+#include "door/kit/kit_state.h"
 #include "platform/fake_clock.h"
 
 // door_exit's hook throws this, so a test sees the exit code.
@@ -57,6 +58,9 @@ class KitTest : public ::testing::Test {
     }
     return -1;
   }
+
+  // Every byte the kit has composed: sent, and still with the kit.
+  std::string composed() const { return line.sent + kit().out; }
 
   FakeLine line;
   FakeClock clock;

@@ -33,7 +33,6 @@ TEST_F(KitOutput, PlainAsciiGetsNoCodesAndAvatarItsOwn) {
 }
 
 TEST_F(KitOutput, OutputWaitsInTheBufferUntilTheDoorWaits) {
-  line.buffer_output = true;
   start();
   door_display("Hello\n\r");
   EXPECT_EQ(line.sent, "");

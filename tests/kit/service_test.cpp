@@ -9,6 +9,14 @@ namespace {
 
 using KitService = KitTest;
 
+// Windows has no POSIX signals to raise (its Ctrl+C and console close are
+// console events): the rows that raise one are skipped there.
+#ifdef _WIN32
+constexpr bool kHasSignals = false;
+#else
+constexpr bool kHasSignals = true;
+#endif
+
 TEST_F(KitService, EndOfInputEndsTheVisitOnceTypedKeysAreUsed) {
   start();
   line.input = "ab";
@@ -81,7 +89,9 @@ TEST_F(KitService, SysopSignalsHangUpOrDropToTheBoard) {
 }
 
 // Every way out hands the screen back in the terminal's own colours, on a
-// line of its own, so the board's next text is not in the door's last colour.
+// line of its own, so the board's next text is not in the door's last colour;
+// a colour nothing showed is not sent at all. SIGHUP (the line is gone)
+// sends nothing, not even what was buffered.
 TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
   enum Terminal { ansi, avatar, ascii };
   struct Case {
@@ -90,7 +100,8 @@ TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
     const char* drawn;  // after bright cyan
     std::function<void(FakeClock&)> leave;
     int code;
-    const char* tail;  // what follows the drawn text
+    const char* tail;  // what follows the drawn text; nullptr: nothing is sent
+    bool raises_signal = false;
   };
   auto exit_with = [](int code) { return [code](FakeClock&) { door_exit(code, false); }; };
   auto signal_of = [](int sig) {
@@ -113,12 +124,21 @@ TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
   auto idle_limit_then = [&](int16_t s, int ms) {
     return after(&door_control.inactivity_timeout, s, ms);
   };
+  auto colour_then_exit = [](FakeClock&) {
+    door_set_colour(14, 0);
+    door_exit(0, false);
+  };
   const Case cases[] = {
       {"the game's end mid-line", ansi, "Bye", exit_with(0), 0, "\x1b[0m\n\r"},
       {"the game's end after a line end", ansi, "Bye\n\r", exit_with(0), 0, "\x1b[0m"},
-      {"sysop hang-up", ansi, "Bye", signal_of(SIGUSR1), DOOR_EXIT_SYSOP_HANGUP, "\x1b[0m\n\r"},
-      {"drop to the board", ansi, "Bye", signal_of(SIGUSR2), DOOR_EXIT_DROP_TO_BBS, "\x1b[0m\n\r"},
-      {"SIGTERM", ansi, "Bye", signal_of(SIGTERM), DOOR_EXIT_CARRIER_LOST, "\x1b[0m\n\r"},
+      {"a colour nothing shows, then the end", ansi, "Bye", colour_then_exit, 0, "\x1b[0m\n\r"},
+      {"sysop hang-up", ansi, "Bye", signal_of(SIGUSR1), DOOR_EXIT_SYSOP_HANGUP, "\x1b[0m\n\r",
+       true},
+      {"drop to the board", ansi, "Bye", signal_of(SIGUSR2), DOOR_EXIT_DROP_TO_BBS, "\x1b[0m\n\r",
+       true},
+      {"SIGTERM", ansi, "Bye", signal_of(SIGTERM), DOOR_EXIT_CARRIER_LOST, "\x1b[0m\n\r", true},
+      {"SIGINT", ansi, "Bye", signal_of(SIGINT), DOOR_EXIT_CARRIER_LOST, "\x1b[0m\n\r", true},
+      {"SIGHUP", ansi, "Bye", signal_of(SIGHUP), DOOR_EXIT_CARRIER_LOST, nullptr, true},
       {"time up", ansi, "Bye", minutes_left_then(1, 60'000), DOOR_EXIT_TIME_UP,
        "\n\rYour time is up.\n\r\x1b[0m"},
       {"inactivity", ansi, "Bye", idle_limit_then(10, 10'000), DOOR_EXIT_INACTIVITY,
@@ -127,15 +147,18 @@ TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
       {"plain ASCII", ascii, "Bye", exit_with(0), 0, "\n\r"},
   };
   for (const Case& c : cases) {
+    if (c.raises_signal && !kHasSignals) continue;
     restart();
     start();
     door_control.user_ansi = c.terminal != ascii;
     door_control.user_avatar = c.terminal == avatar;
     door_set_colour(11, 0);
-    line.sent.clear();
+    const std::string cyan = c.terminal == ansi     ? "\x1b[0;1;36;40m"
+                             : c.terminal == avatar ? "\x16\x01\x0b"
+                                                    : "";
     door_display(c.drawn);
     EXPECT_EQ(exit_code_of([&] { c.leave(clock); }), c.code) << c.what;
-    EXPECT_EQ(line.sent, std::string(c.drawn) + c.tail) << c.what;
+    EXPECT_EQ(line.sent, c.tail ? cyan + c.drawn + c.tail : std::string()) << c.what;
   }
 
   // A line that is gone gets nothing more; a visit that sent nothing, nothing.
@@ -144,7 +167,7 @@ TEST_F(KitService, EveryWayOutResetsTheColoursAndEndsTheLine) {
   door_display("Bye");
   line.hung_up = true;
   EXPECT_EQ(exit_code_of([] { door_get_key(true); }), DOOR_EXIT_CARRIER_LOST);
-  EXPECT_EQ(line.sent, "\x1b[0;37;40mBye");
+  EXPECT_EQ(line.sent, "");
   restart();
   EXPECT_EQ(exit_code_of([] { door_exit(0, false); }), 0);
   EXPECT_EQ(line.sent, "");

@@ -74,7 +74,7 @@ TEST_F(KitRemote, TheProbeSettlesUtf8AnsiAndRip) {
     line.sent.clear();
     line.input = c.answer;
     door_detect_terminal(0);
-    EXPECT_EQ(line.sent, probe + c.sent_after) << c.answer;
+    EXPECT_EQ(composed(), probe + c.sent_after) << c.answer;
     EXPECT_EQ(door_control.user_utf8, c.utf8) << c.answer;
     EXPECT_EQ(door_control.user_ansi, c.ansi) << c.answer;
     EXPECT_EQ(door_control.user_rip, c.rip) << c.answer;

@@ -4,6 +4,7 @@
 // leaves every file as it was at the moment of the hang-up.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -197,27 +198,196 @@ TEST(HangUp, EndsWithCarrierLostAtOnceAndFilesIntact) {
 namespace remote {
 namespace {
 
-// The documented sysop actions and the other signals of a closing board:
-// each ends the visit with its own code, the terminal cooked again.
-struct SignalCase {
-  int sig;
-  int code;
+// Every way out of a visit on every real line: the exit code, and the last
+// bytes the caller gets. Wherever the line is still there the door hands
+// the terminal back in its own colours on a fresh line (after what it was
+// drawing), with nothing between the last colour shown and the reset;
+// SIGHUP (the line is gone) and a caller who stopped reading get nothing more.
+enum class WayOut {
+  game_end,    // R at the entrance: the closing screen, then 0
+  time_up,     // no minutes left on the drop file
+  inactivity,  // InactivityTimeout 2, no key
+  sigterm,
+  sigint,
+  sigquit,
+  sigusr1,  // the sysop's hang-up
+  sigusr2,  // drop to the board
+  sighup,
+  stalled,  // the caller stops reading while the door draws
+  watch_h,  // tavrwatch's H, through the watch socket
+  watch_d,  // tavrwatch's D
 };
 
-class SignalEnd : public ::testing::TestWithParam<SignalCase> {};
+struct WayOutCase {
+  Transport transport;
+  WayOut way;
+};
 
-TEST_P(SignalEnd, EndsWithItsCode) {
-  Board board;
-  ASSERT_TRUE(board.ok());
-  ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
-  std::unique_ptr<Line> line = start(board, Transport::pty);
-  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
-  const int slave = open(("/proc/" + std::to_string(line->pid()) + "/fd/0").c_str(),
-                         O_RDWR | O_NOCTTY | O_CLOEXEC);
-  const long long sent = now_ms();
-  ASSERT_TRUE(line->signal(GetParam().sig));
-  EXPECT_EQ(line->wait_exit(5000), GetParam().code);
-  EXPECT_LT(now_ms() - sent, 1500);
+const char* name_of(WayOut w) {
+  const char* names[] = {"GameEnd", "TimeUp",  "Inactivity", "Sigterm", "Sigint", "Sigquit",
+                         "Sigusr1", "Sigusr2", "Sighup",     "Stalled", "WatchH", "WatchD"};
+  return names[static_cast<int>(w)];
+}
+
+struct WayOutEnd {
+  int code;
+  // What ends the stream. nullptr for the ways out at the entrance's wait:
+  // exactly the hand-back follows what stood there, "ESC [ 0 m LF CR" (the
+  // entrance's prompt leaves the cursor mid-line).
+  const char* tail;
+  bool nothing_more;  // not a byte after the way out came
+};
+
+WayOutEnd end_of(WayOut w) {
+  switch (w) {
+    case WayOut::game_end:
+      return {0, "Pawlands\n\r\n\r\n\r\n\r\n\r\n\r\x1b[0m", false};
+    case WayOut::time_up:
+      return {3, "\n\rYour time is up.\n\r\x1b[0m", false};
+    case WayOut::inactivity:
+      return {4, "\n\rNo key for too long: the door closes.\n\r\x1b[0m", false};
+    case WayOut::sigterm:
+    case WayOut::sigint:
+    case WayOut::sigquit:
+      return {1, nullptr, false};
+    case WayOut::sigusr1:
+    case WayOut::watch_h:
+      return {2, nullptr, false};
+    case WayOut::sigusr2:
+    case WayOut::watch_d:
+      return {5, nullptr, false};
+    case WayOut::sighup:
+    case WayOut::stalled:
+      return {1, nullptr, true};
+  }
+  return {-1, nullptr, false};
+}
+
+int signal_of(WayOut w) {
+  switch (w) {
+    case WayOut::sigterm:
+      return SIGTERM;
+    case WayOut::sigint:
+      return SIGINT;
+    case WayOut::sigquit:
+      return SIGQUIT;
+    case WayOut::sigusr1:
+      return SIGUSR1;
+    case WayOut::sigusr2:
+      return SIGUSR2;
+    case WayOut::sighup:
+      return SIGHUP;
+    default:
+      return 0;
+  }
+}
+
+std::string way_out_name(const WayOutCase& c) {
+  return std::string(name_of(c.transport)) + name_of(c.way);
+}
+
+std::unique_ptr<Board> way_out_board(const WayOutCase& c) {
+  const bool socket = c.transport == Transport::socket;
+  std::string config = socket ? "Telnet Yes\r\n" : "";
+  if (c.way == WayOut::inactivity || c.way == WayOut::stalled) config += "InactivityTimeout 2\r\n";
+  auto board = std::make_unique<Board>(config);
+  const std::string minutes = c.way == WayOut::time_up ? "0" : "60";
+  if (socket ? !board->write_drop("DOOR32.SYS", door32_sys("Sam Spaniel", minutes))
+             : !board->write_drop("DOOR.SYS", door_sys("Sam Spaniel", minutes))) {
+    return nullptr;
+  }
+  if (c.way == WayOut::watch_h || c.way == WayOut::watch_d) {
+    if (board->dir.install(harness::program("tavrwatch")).empty()) return nullptr;
+  }
+  return board;
+}
+
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Escapes control bytes, for a failure's message.
+std::string visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += c < 0x20 || c >= 0x7f ? hex : std::string(1, static_cast<char>(c));
+  }
+  return out;
+}
+
+void check_way_out(const WayOutCase& c, const Board& board) {
+  std::unique_ptr<Line> line = start(board, c.transport);
+  ASSERT_TRUE(line->started());
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0) || c.way == WayOut::time_up)
+      << visible(line->raw());
+  const WayOutEnd want = end_of(c.way);
+  int slave = -1;
+  if (c.transport == Transport::pty) {
+    slave = open(("/proc/" + std::to_string(line->pid()) + "/fd/0").c_str(),
+                 O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  if (c.way != WayOut::time_up && c.way != WayOut::inactivity) {
+    ASSERT_TRUE(line->send(" "));
+    ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << visible(line->raw());
+    line->wait_for("never shown", 300, 0);  // the entrance drawn whole, the door waits
+  }
+  const std::string before = line->raw();
+  const long long started = now_ms();
+  int watcher = -1;
+  switch (c.way) {
+    case WayOut::game_end:
+      ASSERT_TRUE(line->send("r"));
+      break;
+    case WayOut::time_up:
+    case WayOut::inactivity:
+      break;
+    case WayOut::stalled:
+      // Keys the entrance does not know: each draws it again, far more than
+      // the line holds, and nobody reads. The door must end by itself.
+      ASSERT_TRUE(line->send(std::string(2000, 'x')));
+      while (!ended_unreaped(line->pid()) && now_ms() - started < 2000 + kWaitMs) usleep(5000);
+      break;
+    case WayOut::watch_h:
+    case WayOut::watch_d: {
+      watcher = attach(board.dir.file("TAVR2.SOK"));
+      ASSERT_GE(watcher, 0);
+      // The door has taken the watcher in once it sends it the screen.
+      pollfd p{watcher, POLLIN, 0};
+      ASSERT_EQ(poll(&p, 1, kWaitMs), 1);
+      const char* key = c.way == WayOut::watch_h ? "H" : "D";
+      ASSERT_EQ(write(watcher, key, 1), 1);
+      break;
+    }
+    default:
+      ASSERT_TRUE(line->signal(signal_of(c.way)));
+      break;
+  }
+  const int code = line->wait_exit(kWaitMs);
+  const long long took = now_ms() - started;
+  if (watcher >= 0) close(watcher);
+  const std::string& after = line->raw();
+  std::printf("[ way out ] %s: exit %d after %lld ms, last bytes \"%s\"\n", way_out_name(c).c_str(),
+              code, took, visible(after.substr(after.size() > 24 ? after.size() - 24 : 0)).c_str());
+  EXPECT_EQ(code, want.code);
+  if (want.nothing_more && c.way == WayOut::sighup) {
+    EXPECT_EQ(visible(after), visible(before)) << "a byte went out after SIGHUP";
+  } else if (want.nothing_more) {
+    // Cut off somewhere in a drawing; never handed back.
+    EXPECT_FALSE(ends_with(after, "\x1b[0m") || ends_with(after, "\x1b[0m\n\r"))
+        << visible(after.substr(after.size() - 24));
+  } else if (want.tail) {
+    // The reset follows the last line end at once: no colour set between,
+    // which would change nothing.
+    EXPECT_TRUE(ends_with(after, want.tail)) << visible(after.substr(after.size() - 80));
+  } else {
+    EXPECT_EQ(visible(after), visible(before + "\x1b[0m\n\r"));
+  }
+  if (c.way != WayOut::stalled && c.way != WayOut::game_end && c.way != WayOut::inactivity) {
+    EXPECT_LT(took, 1500);
+  }
+  EXPECT_EQ(line->off_line(), "");
   if (slave >= 0) {
     termios mode{};
     EXPECT_EQ(tcgetattr(slave, &mode), 0);
@@ -226,10 +396,23 @@ TEST_P(SignalEnd, EndsWithItsCode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
-                         ::testing::Values(SignalCase{SIGUSR1, 2}, SignalCase{SIGUSR2, 5},
-                                           SignalCase{SIGINT, 1}, SignalCase{SIGQUIT, 1}),
-                         [](const auto& info) { return std::to_string(info.param.sig); });
+TEST(WayOut, LastBytesAndCodeOnEveryLine) {
+  std::vector<WayOutCase> cases;
+  for (Transport t : {Transport::pty, Transport::socket, Transport::pipe}) {
+    for (int w = 0; w <= static_cast<int>(WayOut::watch_d); ++w) {
+      cases.push_back({t, static_cast<WayOut>(w)});
+    }
+  }
+  std::vector<std::unique_ptr<Board>> boards;
+  for (const WayOutCase& c : cases) {
+    boards.push_back(way_out_board(c));
+    ASSERT_TRUE(boards.back() && boards.back()->ok());
+  }
+  in_parallel(cases.size(), [&](size_t i) {
+    SCOPED_TRACE(way_out_name(cases[i]));
+    check_way_out(cases[i], *boards[i]);
+  });
+}
 
 // A caller who walks away: warned, then the door closes with code 4.
 TEST(Inactivity, WarnsThenEndsWithFour) {

@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "tests/harness/board_files.h"
@@ -124,9 +126,22 @@ std::string door_sys(const std::string& user, const std::string& minutes) {
   return harness::door_sys(kNode, user, minutes);
 }
 
-std::string door32_sys(const std::string& user) {
-  return lines({"2", std::to_string(kSocketFd), "38400", "Remote BBS", "1", user, user, "50", "60",
-                "1", std::to_string(kNode)});
+std::string door32_sys(const std::string& user, const std::string& minutes) {
+  return lines({"2", std::to_string(kSocketFd), "38400", "Remote BBS", "1", user, user, "50",
+                minutes, "1", std::to_string(kNode)});
+}
+
+int attach(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
 }
 
 Board::Board(const std::string& node_config_extra) {

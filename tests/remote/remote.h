@@ -32,7 +32,7 @@ const char* name_of(Transport t);
 // DOOR.SYS in its 52-line form for a remote ANSI caller with `minutes`.
 std::string door_sys(const std::string& user = "Sam Spaniel", const std::string& minutes = "60");
 // DOOR32.SYS for a caller on socket descriptor kSocketFd (comm type 2).
-std::string door32_sys(const std::string& user = "Sam Spaniel");
+std::string door32_sys(const std::string& user = "Sam Spaniel", const std::string& minutes = "60");
 
 class Board {
  public:
@@ -118,6 +118,11 @@ class SocketDoor : public Line {
   int exit_code_ = harness::kStillRunning;
   std::string raw_, console_;
 };
+
+// A watcher of the test's own: connected to the door's watch socket at
+// `path`, reading and writing only as the test does. -1 when it cannot
+// connect.
+int attach(const std::string& path);
 
 // Holds a whole file the way another node's deny-all open does.
 class HeldFile {

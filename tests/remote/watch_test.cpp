@@ -81,21 +81,6 @@ bool sysop_sees(harness::Terminal& caller, harness::Terminal& sysop, const std::
   return false;
 }
 
-// A watcher of the test's own: connected to the door's socket, reading and
-// writing only as the test does. -1 when it cannot connect.
-int attach(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
-  memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    return fd;
-  }
-  if (fd >= 0) close(fd);
-  return -1;
-}
-
 bool socket_file(const std::string& path, mode_t* mode = nullptr) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;

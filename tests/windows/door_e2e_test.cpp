@@ -3,10 +3,14 @@
 // The screens, the notes, the ledger and the news are checked as the Linux
 // door's are; the board's own line after the door shows the connection
 // outlived the door.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
@@ -40,6 +44,13 @@ int row_with(harness::Terminal& t, const std::string& text, int col) {
     if (t.find_column(row, text) == col) return row;
   }
   return -1;
+}
+
+// What the door sent last, before the board's own line on the connection.
+std::string last_bytes_of_door(const std::string& raw, size_t count) {
+  const size_t board = raw.find("BOARD: back at the board");
+  const std::string door = raw.substr(0, board);
+  return door.substr(door.size() > count ? door.size() - count : 0);
 }
 
 #define SKIP_WITHOUT_WINDOWS_BUILD() \
@@ -83,6 +94,9 @@ TEST(WindowsDoor, AWholeVisitOverTheBoardsSocketAndTheBoardCarriesOn) {
   EXPECT_NE(plain(t.raw()).find("Bones in PAW: 11,250"), std::string::npos);
   ASSERT_TRUE(board.press("r", "Now returning to: "));
   ASSERT_TRUE(board.see("BOARD: back at the board (door exit 0)\r\n"));
+  // The terminal handed back in its own colours, the reset straight after
+  // the closing screen's last line end.
+  EXPECT_EQ(last_bytes_of_door(t.raw(), 8), "\n\r\n\r\x1b[0m");
   EXPECT_EQ(board.wait_launcher(), 0) << board.launcher().raw();
   EXPECT_NE(board.launcher().raw().find("DOOR EXIT 0"), std::string::npos);
 
@@ -170,6 +184,8 @@ TEST(WindowsDoor, ASilentCallerIsWarnedThenTheDoorEndsForInactivity) {
   ASSERT_TRUE(board.see("Are you still there? Press a key, or the door closes in 2 seconds."));
   ASSERT_TRUE(board.see("No key for too long: the door closes."));
   ASSERT_TRUE(board.see("BOARD: back at the board (door exit 4)"));
+  EXPECT_EQ(last_bytes_of_door(board.caller().raw(), 43),
+            "No key for too long: the door closes.\n\r\x1b[0m");
   EXPECT_EQ(board.wait_launcher(), 4);
   EXPECT_EQ(board.dir.read_file("TAVR.DAT"), ledger_of_one_visit());
 }
@@ -188,6 +204,51 @@ TEST(WindowsDoor, ACallerWhoHangsUpEndsTheDoorWithCarrierLostAndTheFilesStandWho
   EXPECT_EQ(board.dir.read_file("TAVR.DAT"), ledger_of_one_visit());
   EXPECT_FALSE(board.dir.exists("NOTE.7"));
   EXPECT_FALSE(board.dir.exists("PWL.NWS"));
+}
+
+// The Linux process Wine runs the Windows program `exe` (a path in
+// `dir`) in, found by its command line; -1 when there is none.
+pid_t wine_process_of(const std::string& dir, const std::string& exe) {
+  const std::string name = dir.substr(dir.find_last_of('/') + 1);
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  pid_t found = -1;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string line = text.str();
+    if (line.find(name) != std::string::npos && line.find(exe) != std::string::npos &&
+        line.find("door_launcher") == std::string::npos) {
+      found = pid;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// Ctrl+C in the door's console window (Wine gives a console program's
+// SIGINT to its console handlers as one) ends a socket visit as a lost
+// carrier and leaves the board's socket in place: the caller gets the
+// hand-back straight after the entrance.
+TEST(WindowsDoor, ACtrlCOnASocketVisitStillHandsTheTerminalBack) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  Board board;
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(board.start(true));
+  ASSERT_TRUE(board.see("PAW A KEY!"));
+  ASSERT_TRUE(board.press(" ", "eturn to Streets"));
+  board.caller().pump(500);  // the entrance drawn whole, the door waits
+  const std::string before = board.caller().raw();
+  const pid_t door = wine_process_of(board.dir.path(), "TAVR.EXE");
+  ASSERT_GT(door, 0);
+  ASSERT_EQ(kill(door, SIGINT), 0);
+  ASSERT_TRUE(board.see("BOARD: back at the board (door exit 1)"));
+  EXPECT_EQ(board.wait_launcher(), 1);
+  const std::string& after = board.caller().raw();
+  EXPECT_EQ(after.substr(0, after.find("BOARD: back at the board")), before + "\x1b[0m\n\r");
 }
 
 }  // namespace

@@ -62,8 +62,9 @@ inline int utimensat(int, const char* path, const struct timespec times[2], int)
 // user's rights skip themselves, as they do for root on Linux.
 inline int geteuid() { return 0; }
 
-// The sysop's signals do not exist on Windows; their test is left out of
-// the run (see CMakeLists.txt), these only let its source build.
+// The sysop's signals do not exist on Windows; the tests that raise them
+// are left out of the run (see CMakeLists.txt) or skip those rows, these
+// only let their sources build.
 #include <csignal>
 #ifndef SIGHUP
 #define SIGHUP 1

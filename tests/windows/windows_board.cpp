@@ -96,19 +96,40 @@ Board::Board(bool news, const std::string& node_config_extra) {
                                        node_config_extra);
 }
 
-::testing::AssertionResult Board::start() {
-  launcher_ = std::make_unique<harness::Piped>(
+::testing::AssertionResult Board::start(bool on_console) {
+  const harness::Options options =
       wine_options({dir.file("door_launcher.exe"), wine_path(dir.file("drop/DOOR32.SYS")),
                     wine_path(dir.file("TAVR.EXE")), "/N:2"},
-                   dir.file("drop")));
-  if (!launcher_->wait_for_bytes("\n", kWaitMs) || launcher_->raw().rfind("PORT ", 0) != 0) {
-    return ::testing::AssertionFailure()
-           << "the launcher never listened: " << launcher_->raw() << launcher_->err();
+                   dir.file("drop"));
+  bool listening = false;
+  if (on_console) {
+    // A console draws its text on the terminal: the port is whole once the
+    // cursor has gone on to the next row.
+    console_launcher_ = std::make_unique<harness::Terminal>(options);
+    harness::Terminal& t = *console_launcher_;
+    listening = t.wait_for_text("PORT ", kWaitMs);
+    for (int i = 0; listening && i < kWaitMs / 20 && t.row_text(t.cursor_row()).find("PORT") == 0;
+         ++i) {
+      t.pump(20);
+    }
+  } else {
+    launcher_ = std::make_unique<harness::Piped>(options);
+    listening = launcher_->wait_for_bytes("\n", kWaitMs);
   }
-  const std::string port = launcher_->raw().substr(5, launcher_->raw().find('\n') - 5);
+  const std::string said = launcher_said();
+  const size_t at = said.find("PORT ");
+  if (!listening || at == std::string::npos) {
+    return ::testing::AssertionFailure() << "the launcher never listened: " << said;
+  }
+  const std::string port = said.substr(at + 5, said.find_first_of("\r\n", at) - at - 5);
   caller_ = std::make_unique<harness::Terminal>(harness::Options({TAVR_TCP_CALLER, port}));
   mark_ = 0;
   return ::testing::AssertionSuccess();
+}
+
+std::string Board::launcher_said() const {
+  if (console_launcher_) return console_launcher_->screen_text();
+  return launcher_ ? launcher_->raw() + launcher_->err() : std::string();
 }
 
 ::testing::AssertionResult Board::see(const std::string& bytes) {
@@ -120,7 +141,7 @@ Board::Board(bool news, const std::string& node_config_extra) {
   }
   return ::testing::AssertionFailure()
          << "never saw \"" << bytes << "\"; screen:\n"
-         << caller_->screen_text() << "\nlauncher: " << launcher_->raw() << launcher_->err();
+         << caller_->screen_text() << "\nlauncher: " << launcher_said();
 }
 
 ::testing::AssertionResult Board::press(const std::string& keys, const std::string& bytes) {
@@ -130,8 +151,8 @@ Board::Board(bool news, const std::string& node_config_extra) {
 }
 
 int Board::wait_launcher(int timeout_ms) {
-  const int code = launcher_->wait_exit(timeout_ms);
-  return code;
+  return console_launcher_ ? console_launcher_->wait_exit(timeout_ms)
+                           : launcher_->wait_exit(timeout_ms);
 }
 
 }  // namespace winboard

@@ -51,7 +51,9 @@ class Board {
   bool ok() const { return ok_; }
 
   // Starts the launcher and, once it listens, the caller on its port.
-  ::testing::AssertionResult start();
+  // `on_console`: the launcher (and so the door) runs on a terminal of its
+  // own, which Wine makes their console; else on pipes, without a console.
+  ::testing::AssertionResult start(bool on_console = false);
   harness::Terminal& caller() { return *caller_; }
   harness::Piped& launcher() { return *launcher_; }
 
@@ -67,7 +69,11 @@ class Board {
  private:
   bool ok_ = false;
   size_t mark_ = 0;
+  // What the launcher printed so far, wherever it runs.
+  std::string launcher_said() const;
+
   std::unique_ptr<harness::Piped> launcher_;
+  std::unique_ptr<harness::Terminal> console_launcher_;
   std::unique_ptr<harness::Terminal> caller_;
 };
 
