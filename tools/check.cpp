@@ -232,6 +232,9 @@ std::string terminal_words() {
 }
 
 std::string line_words(const DropInfo& info) {
+  if (info.comm_type == 2 && info.comm_handle < 0) {
+    return "standard input and output (DOOR32.SYS comm type 2, no handle)";
+  }
   if (info.comm_type == 2) {
     return "the socket of handle " + std::to_string(info.comm_handle) +
            " (DOOR32.SYS comm type 2), when the board passes it open; else standard I/O";
@@ -250,7 +253,9 @@ void show_caller(Report& r, const DropInfo& info) {
   r.fact("caller", r.shown(door_control.user_name));
   if (door_control.user_location[0] != '\0') r.fact("location", r.shown(door_control.user_location));
   r.fact("minutes left", std::to_string(door_control.user_time_left));
-  r.fact("terminal", terminal_words() + " (the door also asks the terminal at the start)");
+  // A local call gets the local console's defaults, whatever the file says.
+  r.fact("terminal", door_control.local ? std::string("ANSI (a local call)")
+                                        : terminal_words() + " (the door also asks the terminal)");
   r.fact("line", line_words(info));
 }
 
@@ -270,7 +275,7 @@ void show_neighbours(Report& r, const DropInfo& info) {
 
 // Why no drop file was taken: each place the search looked.
 void explain_no_drop_file(Report& r, const NodeConfig& config) {
-  r.problem("No drop file was found for node " + std::to_string(door_control.node) +
+  r.problem("No drop file was found for node " + std::to_string(visit.node_number) +
             " (the door stops with \"Unable to read door information (drop) file.\"): set "
             "BBSDir in the node file to the directory (or the file) where the board writes it.");
   if (kitfiles::drop_kind_of(config.bbs_dir) != kitfiles::DropKind::none) {
