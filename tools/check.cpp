@@ -4,6 +4,7 @@
 // through the system's answer to "could the running user write this?".
 #include "tools/check.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,22 @@ class Report {
   }
   // A text from one of the files (a name, a path), quoted and escaped.
   std::string shown(const std::string& text) const { return quoted_text(text, utf8_); }
-  // A path: its bytes from 0x80 as \xNN too (they are the system's, not code page 437).
-  std::string path(const std::string& text) const { return quoted_text(text, false); }
+  // A path between quotes: control bytes, the quote and bytes from 0x80 (the
+  // system's, not code page 437) as \xNN; the backslash of Windows paths
+  // stays as it is.
+  static std::string path(const std::string& text) {
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+      if (c >= 0x20 && c < 0x7F && c != '"') {
+        out.push_back(static_cast<char>(c));
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+      }
+    }
+    return out + "\"";
+  }
 
   CheckReport done() { return out_; }
 

@@ -119,6 +119,16 @@ const Case kCases[] = {
     {"equally new drop files: the first in the search's order is taken",
      [](Board& b) { b.put("bbs/node2/door.sys", "COM1:\r\n"); }, false, 0,
      fact("also there", "door32.sys (BBSDir may name the one to take)")},
+    {"BBSDir names door.sys by file beside an alias-only dorinfo1.def",
+     [](Board& b) {
+       b.put("bbs/node2/dorinfo1.def", "EXAMPLE BBS\r\nSYSOP\r\n\r\nCOM1\r\n0\r\n0\r\nANNIE\r\n");
+       b.put("bbs/node2/door.sys", "COM1:\r\n");
+       b.put("pw/PWL2.CFG", "BBSDir " + b.drop_dir() + "door.sys\r\n");
+     },
+     false, 0, fact("kind", "DOOR.SYS\n")},
+    {"control bytes of a path escaped",
+     [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir /no\x1b[2J/\r\n"); }, false, 1,
+     fact("BBSDir", "\"/no\\x1B[2J/\"")},
     {"control bytes of the caller's name escaped",
      [](Board& b) { b.put("bbs/node2/door32.sys", Board::door32("Ann\x1b[2J", "45")); }, false, 0,
      "\"Ann\\x1B[2J\""},
