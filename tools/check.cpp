@@ -299,7 +299,13 @@ void explain_no_drop_file(Report& r, const NodeConfig& config) {
                                                                             : ": not there or unreadable"));
   }
   for (const std::string& dir : kitfiles::drop_file_dirs(config.bbs_dir)) {
-    const std::string shown = dir.empty() ? r.path(kitsys::current_directory()) : r.path(dir);
+    std::string shown = dir.empty() ? r.path(kitsys::current_directory()) + " (current directory)"
+                                    : r.path(dir);
+    for (const char* variable : {"RA", "QUICK", "PCB", "BBS"}) {
+      if (!dir.empty() && dir != config.bbs_dir && dir == platform::environment_value(variable)) {
+        shown += std::string(" ($") + variable + ")";
+      }
+    }
     if (!dir.empty() && platform::file_kind(dir) != platform::FileKind::directory) {
       r.fact("tried", shown + ": no such directory");
       continue;
@@ -420,11 +426,16 @@ CheckReport check_node(int16_t node, const std::string& door_dir, bool utf8) {
   }
   if (starts) check_host_files(r);
   CheckReport report = r.done();
-  report.text += report.problems == 0
-                     ? "A visit on node " + std::to_string(node) + " would start.\n"
-                     : "A visit on node " + std::to_string(node) + " would not start or would "
-                       "lose what it writes: " + std::to_string(report.problems) +
-                           (report.problems == 1 ? " problem" : " problems") + " above.\n";
+  const std::string visit_on = "A visit on node " + std::to_string(node);
+  const std::string count = std::to_string(report.problems) +
+                            (report.problems == 1 ? " problem above.\n" : " problems above.\n");
+  if (!starts) {
+    report.text += visit_on + " would not start: " + count;
+  } else if (report.problems > 0) {
+    report.text += visit_on + " would start, but lose what it writes: " + count;
+  } else {
+    report.text += visit_on + " would start.\n";
+  }
   return report;
 }
 
