@@ -13,6 +13,12 @@ for page in "$@"; do
     echo "$out"
     failed=1
   fi
+  # Nothing wider than the 80 columns it was rendered for.
+  width=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | wc -L)
+  if [ "$width" -gt 80 ]; then
+    echo "man_pages: $page: $width columns wide at MANWIDTH=80 (a kept block is too long)"
+    failed=1
+  fi
   # NAME and a SYNOPSIS, as man's index (whatis) reads them.
   grep -q '^\.SH NAME' "$page" && grep -q '^\.SH SYNOPSIS' "$page" || {
     echo "man_pages: $page: no NAME or SYNOPSIS section"
