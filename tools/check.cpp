@@ -385,6 +385,24 @@ void check_menu(Report& r) {
             "callers cannot pick it: run TAVRCFG.EXE and choose Install.");
 }
 
+// MEAL.DAT is optional: without it (or unreadable) the door shows its own
+// meal names.
+void check_meal_file(Report& r) {
+  const std::string path = platform::resolve_case(visit.program_directory + "MEAL.DAT");
+  platform::Status status;
+  const platform::FileKind kind = platform::file_kind(path);
+  if (kind == platform::FileKind::missing) {
+    r.fact("MEAL.DAT", "not there: the door's own meal names");
+  } else if (kind == platform::FileKind::regular && platform::may_use(path, false, &status)) {
+    r.fact("MEAL.DAT", "readable");
+  } else {
+    r.fact("MEAL.DAT", "not readable");
+    r.warning("The board's user cannot read " + r.path(path) + " (" +
+              (kind == platform::FileKind::regular ? reason(status) : std::string("not a plain file")) +
+              "), so the door shows its own meal names: give that user read rights to it.");
+  }
+}
+
 void check_host_files(Report& r) {
   r.heading("Files of a visit");
   check_info_file(r);
@@ -395,6 +413,7 @@ void check_host_files(Report& r) {
     r.fact("PWL.NWS", "not written (news off)");
   }
   check_writable(r, "TAVR.DAT", visit.ledger_path);
+  check_meal_file(r);
   check_menu(r);
 }
 
