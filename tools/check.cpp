@@ -163,8 +163,9 @@ bool check_settings(Report& r) {
   }
   platform::File file = platform::File::open(path, "rt");
   if (!file.is_open() || read_settings_from(file) != 0) {
-    r.problem("TAVR.CFG holds no settings (the door stops with \"Error!\"): run TAVRCFG.EXE "
-              "and choose Configure.");
+    r.problem(
+        "TAVR.CFG holds no settings (the door stops with \"Error!\"): run TAVRCFG.EXE "
+        "and choose Configure.");
     return false;
   }
   r.fact("Pawlands", r.path(visit.host_directory));
@@ -172,8 +173,8 @@ bool check_settings(Report& r) {
   r.fact("news", visit.news_enabled == 1 ? "on" : "off");
   if (!ends_in_separator(visit.host_directory)) {
     r.problem("The Pawlands directory in TAVR.CFG does not end in '" +
-              std::string(1, platform::path_separator()) +
-              "', so the door looks for INFO." + std::to_string(visit.node_number) +
+              std::string(1, platform::path_separator()) + "', so the door looks for INFO." +
+              std::to_string(visit.node_number) +
               " beside it: run TAVRCFG.EXE and choose Configure.");
     return false;
   }
@@ -193,8 +194,9 @@ void show_node_settings(Report& r, const NodeConfig& config) {
   if (door_control.node != visit.node_number) {
     bool task_set = false;
     platform::environment_value("TASK", &task_set);
-    const char* from = task_set ? "from $TASK" : config.node != 0 ? "from the Node keyword"
-                                                                   : "no Node keyword";
+    const char* from = task_set           ? "from $TASK"
+                       : config.node != 0 ? "from the Node keyword"
+                                          : "no Node keyword";
     r.fact("kit's node", std::to_string(door_control.node) + " (" + from + "; it picks " +
                              kitfiles::dorinfo_name(door_control.node) + ")");
   }
@@ -218,8 +220,8 @@ void show_node_settings(Report& r, const NodeConfig& config) {
 bool check_node_file(Report& r) {
   const std::string path = node_config_path();
   r.heading("Node file " + r.path(path));
-  const bool in_host_directory = platform::file_kind(path) == platform::FileKind::regular &&
-                                 platform::may_use(path, false);
+  const bool in_host_directory =
+      platform::file_kind(path) == platform::FileKind::regular && platform::may_use(path, false);
   if (!door_config_reader(door_control, path.c_str())) {
     check_readable(r, path,
                    "There is no " + platform::base_name(path) +
@@ -266,7 +268,8 @@ void show_caller(Report& r, const DropInfo& info) {
   r.fact("kind", info.kind.empty() ? "custom (CustomFileName)" : info.kind);
   r.fact("path", r.path(info.path));
   r.fact("caller", r.shown(door_control.user_name));
-  if (door_control.user_location[0] != '\0') r.fact("location", r.shown(door_control.user_location));
+  if (door_control.user_location[0] != '\0')
+    r.fact("location", r.shown(door_control.user_location));
   r.fact("minutes left", std::to_string(door_control.user_time_left));
   // A local call gets the local console's defaults, whatever the file says.
   r.fact("terminal", door_control.local ? std::string("ANSI (a local call)")
@@ -294,13 +297,13 @@ void explain_no_drop_file(Report& r, const NodeConfig& config) {
             " (the door stops with \"Unable to read door information (drop) file.\"): set "
             "BBSDir in the node file to the directory (or the file) where the board writes it.");
   if (kitfiles::drop_kind_of(config.bbs_dir) != kitfiles::DropKind::none) {
-    r.fact("BBSDir's file", r.path(config.bbs_dir) +
-                                (kitfiles::is_readable_file(config.bbs_dir) ? ": holds nothing usable"
-                                                                            : ": not there or unreadable"));
+    r.fact("BBSDir's file", r.path(config.bbs_dir) + (kitfiles::is_readable_file(config.bbs_dir)
+                                                          ? ": holds nothing usable"
+                                                          : ": not there or unreadable"));
   }
   for (const std::string& dir : kitfiles::drop_file_dirs(config.bbs_dir)) {
-    std::string shown = dir.empty() ? r.path(kitsys::current_directory()) + " (current directory)"
-                                    : r.path(dir);
+    std::string shown =
+        dir.empty() ? r.path(kitsys::current_directory()) + " (current directory)" : r.path(dir);
     for (const char* variable : {"RA", "QUICK", "PCB", "BBS"}) {
       if (!dir.empty() && dir != config.bbs_dir && dir == platform::environment_value(variable)) {
         shown += std::string(" ($") + variable + ")";
@@ -346,8 +349,9 @@ void check_info_file(Report& r) {
   if (platform::file_kind(path) == platform::FileKind::missing &&
       platform::file_kind(platform::resolve_case(path)) == platform::FileKind::missing) {
     r.fact(name, "not there");
-    r.warning(name + " is not there: Pawlands writes it when it starts the door for a caller "
-                     "on this node; started without it, the door turns the caller away (no bones).");
+    r.warning(name +
+              " is not there: Pawlands writes it when it starts the door for a caller "
+              "on this node; started without it, the door turns the caller away (no bones).");
     return;
   }
   if (!check_readable(r, path, name + " is not there.")) {
@@ -363,8 +367,9 @@ void check_info_file(Report& r) {
   r.fact(name, "readable: player " + std::to_string(visit.player_number) + ", dog " +
                    r.shown(line(4)) + ", bones " + r.shown(line(7)));
   if (line(5) == "1") {
-    r.problem(name + " line 5 is \"1\", for which the door stops with \"Error!\": let Pawlands "
-                     "write the file for a real caller.");
+    r.problem(name +
+              " line 5 is \"1\", for which the door stops with \"Error!\": let Pawlands "
+              "write the file for a real caller.");
   }
 }
 
@@ -380,8 +385,10 @@ void check_menu(Report& r) {
     r.fact(cfgutil::kMenuName, "holds the door's entry");
     return;
   }
-  r.fact(cfgutil::kMenuName, file.is_open() ? "without the door's entry" : "not there or unreadable");
-  r.warning(std::string("Pawlands' menu ") + cfgutil::kMenuName + " does not list the door, so "
+  r.fact(cfgutil::kMenuName,
+         file.is_open() ? "without the door's entry" : "not there or unreadable");
+  r.warning(std::string("Pawlands' menu ") + cfgutil::kMenuName +
+            " does not list the door, so "
             "callers cannot pick it: run TAVRCFG.EXE and choose Install.");
 }
 
@@ -397,9 +404,10 @@ void check_meal_file(Report& r) {
     r.fact("MEAL.DAT", "readable");
   } else {
     r.fact("MEAL.DAT", "not readable");
-    r.warning("The board's user cannot read " + r.path(path) + " (" +
-              (kind == platform::FileKind::regular ? reason(status) : std::string("not a plain file")) +
-              "), so the door shows its own meal names: give that user read rights to it.");
+    r.warning(
+        "The board's user cannot read " + r.path(path) + " (" +
+        (kind == platform::FileKind::regular ? reason(status) : std::string("not a plain file")) +
+        "), so the door shows its own meal names: give that user read rights to it.");
   }
 }
 

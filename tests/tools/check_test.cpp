@@ -1,6 +1,9 @@
 // tavrcheck's findings: a good node, each way a node can be set up wrong,
 // each file the board's user cannot read or write (checked as that user),
 // and, for every case, the directory tree exactly as it was afterwards.
+#include "tools/check.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +13,8 @@
 #include <map>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "tests/harness/other_user.h"
 #include "tests/temp_dir.h"
-#include "tools/check.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ struct Board {
   void open_to_all() const {
     fs::permissions(root.path(), fs::perms::all);
     for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
-      fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all
-                                                          : fs::perms(0666));
+      fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
     }
   }
 };
@@ -101,19 +100,24 @@ struct Case {
 const Case kCases[] = {
     {"good node", [](Board&) {}, false, 0, "A visit on node 2 would start."},
     {"good node, its caller", [](Board&) {}, false, 0, fact("caller", "\"Ann Example\"")},
-    {"good node, its line", [](Board&) {}, false, 0, fact("line", "standard input and output (DOOR32.SYS comm type 2, no handle)")},
+    {"good node, its line", [](Board&) {}, false, 0,
+     fact("line", "standard input and output (DOOR32.SYS comm type 2, no handle)")},
     {"good node, the menu entry", [](Board&) {}, false, 0, "holds the door's entry"},
     {"good node as the board's user", [](Board& b) { b.open_to_all(); }, true, 0,
      fact("NOTE.7", "writable\n")},
     {"local play", [](Board&) {}, false, 0, "Node 0 is local play", 0},
     {"LocalMode", [](Board& b) { b.put("pw/PWL2.CFG", "LocalMode Yes\r\n"); }, false, 0,
      "LocalMode: the visit is local play"},
-    {"news off", [](Board& b) { b.put("door/TAVR.CFG", b.pawlands() + "\r\n2\r\n0\r\n"); },
-     false, 0, "not written (news off)"},
+    {"news off", [](Board& b) { b.put("door/TAVR.CFG", b.pawlands() + "\r\n2\r\n0\r\n"); }, false,
+     0, "not written (news off)"},
     {"no menu entry", [](Board& b) { b.put("pw/3RDPARTY.MNU", "OTHER.EXE /N:*\r\nOther\r\n"); },
      false, 0, "Warning: Pawlands' menu 3RDPARTY.MNU does not list the door"},
     {"MEAL.DAT unreadable: the door's own names",
-     [](Board& b) { b.put("door/MEAL.DAT", "Bone\r\n"); b.open_to_all(); b.mode("door/MEAL.DAT", fs::perms(0600)); },
+     [](Board& b) {
+       b.put("door/MEAL.DAT", "Bone\r\n");
+       b.open_to_all();
+       b.mode("door/MEAL.DAT", fs::perms(0600));
+     },
      true, 0, "so the door shows its own meal names"},
     {"no INFO yet", [](Board& b) { b.remove("pw/INFO.2"); }, false, 0,
      "Warning: INFO.2 is not there"},
@@ -136,7 +140,9 @@ const Case kCases[] = {
      [](Board& b) { b.put("bbs/node2/door32.sys", Board::door32("Ann\x1b[2J", "45")); }, false, 0,
      "\"Ann\\x1B[2J\""},
     {"MaximumDoorTime cuts the minutes",
-     [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir " + b.drop_dir() + "\r\nMaximumDoorTime 20\r\n"); },
+     [](Board& b) {
+       b.put("pw/PWL2.CFG", "BBSDir " + b.drop_dir() + "\r\nMaximumDoorTime 20\r\n");
+     },
      false, 0, fact("minutes left", "20\n")},
 
     {"no TAVR.CFG", [](Board& b) { b.remove("door/TAVR.CFG"); }, false, 1,
@@ -153,9 +159,8 @@ const Case kCases[] = {
      "There is no PWL2.CFG in the Pawlands directory"},
     {"no node file, the summary", [](Board& b) { b.remove("pw/PWL2.CFG"); }, false, 1,
      "A visit on node 2 would not start: 1 problem above.\n"},
-    {"BBSDir wrong",
-     [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir " + b.root / "bbs/node9/\r\n"); }, false, 1,
-     "bbs/node9/\": no such directory"},
+    {"BBSDir wrong", [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir " + b.root / "bbs/node9/\r\n"); },
+     false, 1, "bbs/node9/\": no such directory"},
     {"BBSDir names a missing file",
      [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir " + b.drop_dir() + "DOOR.SYS\r\n"); }, false, 1,
      "DOOR.SYS\": not there or unreadable"},
@@ -163,54 +168,92 @@ const Case kCases[] = {
      "No drop file was found for node 2"},
     {"empty drop file", [](Board& b) { b.put("bbs/node2/door32.sys", ""); }, false, 1,
      "DOOR32.SYS holds nothing usable"},
-    {"INFO line 5 is 1", [](Board& b) { b.put("pw/INFO.2", "7\r\n3\r\n0\r\nRex\r\n1\r\n"); },
-     false, 1, "INFO.2 line 5 is \"1\""},
+    {"INFO line 5 is 1", [](Board& b) { b.put("pw/INFO.2", "7\r\n3\r\n0\r\nRex\r\n1\r\n"); }, false,
+     1, "INFO.2 line 5 is \"1\""},
     {"note file name taken by a directory",
-     [](Board& b) { b.remove("pw/NOTE.7"); fs::create_directory(b.pawlands() + "NOTE.7"); }, false, 1,
-     "NOTE.7\" is not a plain file"},
+     [](Board& b) {
+       b.remove("pw/NOTE.7");
+       fs::create_directory(b.pawlands() + "NOTE.7");
+     },
+     false, 1, "NOTE.7\" is not a plain file"},
     {"note file a link another user planted",
      [](Board& b) {
        b.remove("pw/NOTE.7");
        fs::create_symlink("/etc/passwd", b.pawlands() + "NOTE.7");
-       EXPECT_EQ(::lchown((b.pawlands() + "NOTE.7").c_str(), harness::kNobody, harness::kNogroup), 0);
+       EXPECT_EQ(::lchown((b.pawlands() + "NOTE.7").c_str(), harness::kNobody, harness::kNogroup),
+                 0);
      },
      false, 1, "is a symbolic link the door will not follow"},
 
-    {"TAVR.CFG unreadable", [](Board& b) { b.open_to_all(); b.mode("door/TAVR.CFG", fs::perms(0600)); },
+    {"TAVR.CFG unreadable",
+     [](Board& b) {
+       b.open_to_all();
+       b.mode("door/TAVR.CFG", fs::perms(0600));
+     },
      true, 1, "cannot read \""},
     {"node file unreadable",
-     [](Board& b) { b.open_to_all(); b.mode("pw/PWL2.CFG", fs::perms(0600)); }, true, 1,
-     "cannot read \"" },
+     [](Board& b) {
+       b.open_to_all();
+       b.mode("pw/PWL2.CFG", fs::perms(0600));
+     },
+     true, 1, "cannot read \""},
     {"drop file unreadable",
-     [](Board& b) { b.open_to_all(); b.mode("bbs/node2/door32.sys", fs::perms(0600)); }, true, 1,
-     "no drop file the board's user can read"},
-    {"INFO unreadable", [](Board& b) { b.open_to_all(); b.mode("pw/INFO.2", fs::perms(0600)); },
+     [](Board& b) {
+       b.open_to_all();
+       b.mode("bbs/node2/door32.sys", fs::perms(0600));
+     },
+     true, 1, "no drop file the board's user can read"},
+    {"INFO unreadable",
+     [](Board& b) {
+       b.open_to_all();
+       b.mode("pw/INFO.2", fs::perms(0600));
+     },
      true, 1, "The board's user cannot read \""},
     {"note file not writable",
-     [](Board& b) { b.open_to_all(); b.mode("pw/NOTE.7", fs::perms(0644)); }, true, 1,
-     "cannot write \"" },
+     [](Board& b) {
+       b.open_to_all();
+       b.mode("pw/NOTE.7", fs::perms(0644));
+     },
+     true, 1, "cannot write \""},
     {"note file not writable, the summary",
-     [](Board& b) { b.open_to_all(); b.mode("pw/NOTE.7", fs::perms(0644)); }, true, 1,
-     "A visit on node 2 would start, but lose what it writes: 1 problem above.\n"},
+     [](Board& b) {
+       b.open_to_all();
+       b.mode("pw/NOTE.7", fs::perms(0644));
+     },
+     true, 1, "A visit on node 2 would start, but lose what it writes: 1 problem above.\n"},
     {"note file cannot be created",
-     [](Board& b) { b.remove("pw/NOTE.7"); b.open_to_all(); b.mode("pw", fs::perms(0755)); }, true,
-     1, "cannot create \""},
+     [](Board& b) {
+       b.remove("pw/NOTE.7");
+       b.open_to_all();
+       b.mode("pw", fs::perms(0755));
+     },
+     true, 1, "cannot create \""},
     {"news file not writable",
-     [](Board& b) { b.open_to_all(); b.mode("pw/PWL.NWS", fs::perms(0444)); }, true, 1,
-     "PWL.NWS\" ("},
+     [](Board& b) {
+       b.open_to_all();
+       b.mode("pw/PWL.NWS", fs::perms(0444));
+     },
+     true, 1, "PWL.NWS\" ("},
     {"ledger not writable",
-     [](Board& b) { b.open_to_all(); b.mode("door/TAVR.DAT", fs::perms(0644)); }, true, 1,
-     "TAVR.DAT\" ("},
+     [](Board& b) {
+       b.open_to_all();
+       b.mode("door/TAVR.DAT", fs::perms(0644));
+     },
+     true, 1, "TAVR.DAT\" ("},
     {"ledger cannot be created",
-     [](Board& b) { b.remove("door/TAVR.DAT"); b.open_to_all(); b.mode("door", fs::perms(0755)); },
+     [](Board& b) {
+       b.remove("door/TAVR.DAT");
+       b.open_to_all();
+       b.mode("door", fs::perms(0755));
+     },
      true, 1, "let that user write the directory"},
 };
 
 // The check as the case says, compared in the process that ran it.
 bool check_matches(const Case& c, const Board& board) {
   const tools::CheckReport report = tools::check_node(c.node, board.door(), false);
-  const bool ok = report.exit_code() == c.exit_code &&
-                  report.text.find(c.expected) != std::string::npos;
+  const bool ok =
+      report.exit_code() == c.exit_code && report.text.find(c.expected) != std::string::npos;
   if (!ok) std::fprintf(stderr, "exit %d, report:\n%s", report.exit_code(), report.text.c_str());
   return ok;
 }
@@ -247,8 +290,8 @@ TEST_F(CheckTest, RootIsToldItsAnswersAreRoots) {
 
 TEST(CheckArguments, NodeIsAWholeNumber) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"0", 0}, {"2", 2}, {"32767", 32767}, {"32768", -1}, {"", -1},
-      {"-1", -1}, {"2x", -1}, {"/N:2", -1}, {" 2", -1}, {"123456", -1}};
+      {"0", 0},   {"2", 2},   {"32767", 32767}, {"32768", -1}, {"", -1},
+      {"-1", -1}, {"2x", -1}, {"/N:2", -1},     {" 2", -1},    {"123456", -1}};
   for (const auto& [text, node] : cases) EXPECT_EQ(tools::parse_node_argument(text), node) << text;
 }
 
