@@ -8,6 +8,7 @@
 #   @doc                     the manual's text begins (its title block)
 #   @section ID Title        a numbered section of the manual
 #   @sub ID Title            a part of a section, under a heading of its own
+#   @part ID                 a part of a section without a heading
 #   @page NAME Description   a manual page NAME(1), up to its @end:
 #     @sh HEADING            a heading of the page
 #     @use ID                the body of the manual's section or part ID
@@ -33,7 +34,7 @@ function emit(line) {
 # --- the first pass: each section's and part's body, by its ID -----------
 
 FNR == NR {
-  if ($0 ~ /^@(section|sub) /) { collecting = $2; body[collecting] = ""; next }
+  if ($0 ~ /^@(section|sub|part) /) { collecting = $2; body[collecting] = ""; next }
   if ($0 ~ /^@/) { collecting = ""; next }
   if (collecting != "") body[collecting] = body[collecting] fix($0) "\n"
   next
@@ -48,6 +49,7 @@ line ~ /^@diz$/ { mode = "diz"; next }
 line ~ /^@doc$/ { mode = "doc"; next }
 line ~ /^@section / { mode = "section"; if (what == "doc") heading(line, "="); next }
 line ~ /^@sub / { if (what == "doc" && mode == "section") heading(line, "-"); next }
+line ~ /^@part / { next }
 line ~ /^@page / {
   mode = (what == "man" && line ~ ("^@page " page " ")) ? "page" : "other-page"
   if (mode == "page") man_header(line)
