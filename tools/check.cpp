@@ -338,6 +338,16 @@ bool check_drop_file(Report& r) {
   kit_apply_drop_info(info);
   show_caller(r, info);
   show_neighbours(r, info);
+  if (door_control.user_name[0] == '\0') {
+    r.warning(
+        "The drop file gives no caller's name: name another of the board's drop files "
+        "in BBSDir.");
+  }
+  if (door_control.user_time_left <= 0) {
+    r.warning(
+        "The drop file gives the caller no time left, so the visit would end at once for "
+        "time: check the board's time limits, or name another drop file in BBSDir.");
+  }
   return true;
 }
 

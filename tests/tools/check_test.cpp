@@ -133,6 +133,15 @@ const Case kCases[] = {
        b.put("pw/PWL2.CFG", "BBSDir " + b.drop_dir() + "door.sys\r\n");
      },
      false, 0, fact("kind", "DOOR.SYS\n")},
+    {"a drop file without the caller's name (nor an alias)",
+     [](Board& b) {
+       b.put("bbs/node2/door32.sys",
+             "2\r\n-1\r\n115200\r\nExample BBS\r\n17\r\n\r\n\r\n50\r\n45\r\n1\r\n2\r\n");
+     },
+     false, 0, "Warning: The drop file gives no caller's name"},
+    {"a drop file without time left",
+     [](Board& b) { b.put("bbs/node2/door32.sys", Board::door32("Ann Example", "0")); }, false, 0,
+     "Warning: The drop file gives the caller no time left"},
     {"control bytes of a path escaped",
      [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir /no\x1b[2J/\r\n"); }, false, 1,
      fact("BBSDir", "\"/no\\x1B[2J/\"")},
