@@ -1,10 +1,13 @@
 #include "platform/access.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
@@ -33,6 +36,17 @@ bool may_use(const std::string& path, bool write, Status* status) {
 
 bool may_create_in(const std::string& dir, Status* status) {
   return real_user_may(dir.empty() ? "." : dir, W_OK | X_OK, status);
+}
+
+std::string owner_and_mode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return "";
+  const struct passwd* user = ::getpwuid(st.st_uid);
+  const struct group* group = ::getgrgid(st.st_gid);
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return "owner " + (user ? std::string(user->pw_name) : std::to_string(st.st_uid)) + ":" +
+         (group ? std::string(group->gr_name) : std::to_string(st.st_gid)) + ", mode " + mode;
 }
 
 bool running_as_root() { return ::getuid() == 0 || ::geteuid() == 0; }

@@ -26,6 +26,11 @@ bool may_use(const std::string& path, bool write, Status* status = nullptr);
 // search rights on it). "" is the current directory.
 bool may_create_in(const std::string& dir, Status* status = nullptr);
 
+// "owner bbs:bbs, mode 0644" for what is under `path` (ids where a name is
+// unknown), so a check run as root can show whose a file is; "" when it
+// cannot be examined, and on Windows.
+std::string owner_and_mode(const std::string& path);
+
 // True when the process runs with root rights (an administrator's on
 // Windows is not told apart: false there), for whom may_use() says yes to
 // nearly everything.

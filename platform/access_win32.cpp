@@ -45,6 +45,8 @@ bool may_create_in(const std::string& dir, Status* status) {
   return true;
 }
 
+std::string owner_and_mode(const std::string& /*path*/) { return ""; }
+
 bool running_as_root() { return false; }
 
 }  // namespace platform

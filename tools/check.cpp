@@ -122,8 +122,18 @@ void check_writable(Report& r, const std::string& label, const std::string& path
   std::string target;
   if (!reachable(r, path, target)) return;
   platform::Status status;
-  const std::string as_root = platform::running_as_root() ? " (as root)" : "";
-  switch (platform::file_kind(target)) {
+  // Root may write nearly anything: show whose the file is instead, which
+  // tells the sysop whether the board's user could.
+  const platform::FileKind kind = platform::file_kind(target);
+  std::string as_root;
+  if (platform::running_as_root()) {
+    const bool missing = kind == platform::FileKind::missing;
+    const std::string owner =
+        platform::owner_and_mode(missing ? platform::directory_part(target) : target);
+    as_root =
+        " (as root" + (owner.empty() ? "" : (missing ? "; its directory: " : "; ") + owner) + ")";
+  }
+  switch (kind) {
     case platform::FileKind::missing: {
       const std::string dir = platform::directory_part(target);
       if (platform::may_create_in(dir, &status)) {

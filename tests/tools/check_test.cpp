@@ -292,9 +292,21 @@ TEST_F(CheckTest, FindingsTable) {
 
 TEST_F(CheckTest, RootIsToldItsAnswersAreRoots) {
   Board board;
+  board.mode("pw/NOTE.7", fs::perms(0644));
   const tools::CheckReport report = tools::check_node(2, board.door(), false);
   EXPECT_NE(report.text.find("Run as root"), std::string::npos) << report.text;
-  EXPECT_NE(report.text.find("writable (as root)"), std::string::npos) << report.text;
+  // What root sees instead of the board's user's answer: whose each file is.
+  EXPECT_NE(report.text.find(fact("NOTE.7", "writable (as root; owner root:root, mode 0644)\n")),
+            std::string::npos)
+      << report.text;
+  board.remove("pw/NOTE.7");
+  board.mode("pw", fs::perms(0750));
+  const tools::CheckReport missing = tools::check_node(2, board.door(), false);
+  EXPECT_NE(missing.text.find(fact("NOTE.7",
+                                   "not there yet; can be created (as root; its "
+                                   "directory: owner root:root, mode 0750)\n")),
+            std::string::npos)
+      << missing.text;
 }
 
 TEST(CheckArguments, NodeIsAWholeNumber) {
