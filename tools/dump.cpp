@@ -45,19 +45,6 @@ void append_shown(std::string& out, unsigned char c, bool utf8) {
   }
 }
 
-// A stored text shown between quotes, the quote and backslash escaped too.
-std::string quoted(std::string_view text, bool utf8) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      append_hex(out, c);
-    } else {
-      append_shown(out, c, utf8);
-    }
-  }
-  return out + "\"";
-}
-
 std::string field_line(const char* label, std::string_view value) {
   std::string line = "  ";
   line += label;
@@ -68,13 +55,13 @@ std::string field_line(const char* label, std::string_view value) {
 template <size_t N>
 std::string text_field(const char (&field)[N], bool utf8) {
   const std::string text = note_field_text(field);
-  return quoted(text, utf8) + (text.size() == N ? "  (fills the field, no NUL)" : "");
+  return quoted_text(text, utf8) + (text.size() == N ? "  (fills the field, no NUL)" : "");
 }
 
 template <size_t N>
 std::string code_field(const char (&field)[N], bool utf8) {
   const std::string text = note_field_text(field);
-  return quoted(text, utf8) + "  " + describe_stat_code(text);
+  return quoted_text(text, utf8) + "  " + describe_stat_code(text);
 }
 
 std::string partial_tail(size_t bytes, const char* what) {
@@ -96,6 +83,18 @@ std::string switch_words(int16_t kind) {
 }
 
 }  // namespace
+
+std::string quoted_text(std::string_view text, bool utf8) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      append_hex(out, c);
+    } else {
+      append_shown(out, c, utf8);
+    }
+  }
+  return out + "\"";
+}
 
 std::string describe_stat_code(std::string_view code) {
   const auto change = decode_stat_code(code);
@@ -153,7 +152,7 @@ std::string dump_ledger(std::string_view bytes, bool utf8) {
     const TurnRecord record = decode_turn_record(at);
     char row[64];
     std::snprintf(row, sizeof row, "%6zu  %3d  %5d  ", n + 1, record.day, record.turns);
-    out += row + quoted(record.name, utf8) + "\n";
+    out += row + quoted_text(record.name, utf8) + "\n";
   }
   if (const size_t rest = bytes.size() % TURN_RECORD_SIZE) out += partial_tail(rest, "record");
   return out;

@@ -17,6 +17,11 @@ std::string describe_stat_code(std::string_view code);
 // the end), or the codes removed when `plain`.
 std::string render_colour_codes(std::string_view text, bool plain, bool utf8 = false);
 
+// A stored text between double quotes, as the views show every text from a
+// file: the quote and the backslash as \xNN too, so nothing in it can pass
+// for the end of the text or act on the terminal.
+std::string quoted_text(std::string_view text, bool utf8 = false);
+
 std::string dump_notes(std::string_view bytes, bool plain, bool utf8 = false);
 std::string dump_ledger(std::string_view bytes, bool utf8 = false);
 std::string dump_news(std::string_view bytes, bool plain, bool utf8 = false);

@@ -57,17 +57,22 @@ std::string info_path() {
   return path;
 }
 
-void info_keep_start_values() {
+void info_keep_start_values_from(platform::File& file) {
   visit.info_at_start.clear();
-  platform::File file = share_open_existing(info_path(), "rt");
-  if (!file.is_open()) return;
   std::string line;
   for (int16_t n = 0; n < kKeptLines && next_info_line(file, line); ++n) {
     visit.info_at_start.push_back(clean_info_text(line));
   }
-  share_close(file);
   if (visit.info_at_start.empty()) visit.info_at_start.push_back(std::string());
   visit.player_number = player_of(visit.info_at_start[0]);
+}
+
+void info_keep_start_values() {
+  visit.info_at_start.clear();
+  platform::File file = share_open_existing(info_path(), "rt");
+  if (!file.is_open()) return;
+  info_keep_start_values_from(file);
+  share_close(file);
 }
 
 std::string info_text(int16_t line) {

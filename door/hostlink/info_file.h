@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
+
 // INFO.<node> in visit.host_directory: one value per line, CR LF line ends.
 // Every call opens the file (shared open, "rt"), reads it from the top and
 // closes it again, so a file the host game rewrites is seen at once.
@@ -22,6 +24,9 @@
 // Every reader below may end the process while it waits for the file (a
 // shared open).
 void info_keep_start_values();
+// The same start-up read from a file the caller opened (the setup check
+// opens it plainly: it locks nothing).
+void info_keep_start_values_from(platform::File& file);
 std::string info_text(int16_t line);
 // The line as the C library's strtol reads it: blanks, a sign, digits up to
 // the first other character; no digits gives 0. info_int keeps 16 bits.

@@ -7,16 +7,16 @@
 #include "door/hostlink/share.h"
 #include "door/hostlink/visit.h"
 
-namespace {
-
-constexpr size_t kLineWidth = 499;  // the news line's 500-byte buffer
-constexpr char kCtrlZ = 0x1A;
-
 std::string news_path() {
   std::string path = visit.host_directory + "PWL.NWS";
   trim_right(path);
   return path;
 }
+
+namespace {
+
+constexpr size_t kLineWidth = 499;  // the news line's 500-byte buffer
+constexpr char kCtrlZ = 0x1A;
 
 // Where the entry goes: the end of the file, or over a Ctrl-Z that ends it,
 // as a DOS text append does, so that readers which stop at the Ctrl-Z see

@@ -10,3 +10,5 @@ constexpr const char* NEWS_SEPARATOR = "                            `@---`$:`@--
 // created when missing; when it cannot be opened the entry is dropped.
 // May end the process while it waits for the file (a shared open).
 void news_write(const std::string& text);
+// visit.host_directory + "PWL.NWS".
+std::string news_path();

@@ -37,20 +37,25 @@ int16_t turns_from_line(const std::string& line) {
 
 }  // namespace
 
-int16_t read_settings() {
+std::string settings_path() {
   std::string path = visit.program_directory + "TAVR.CFG";
   trim_right(path);
-  platform::File file = share_open_existing(path, "rt");
-  if (!file.is_open()) return 1;
+  return path;
+}
 
+int16_t read_settings_from(platform::File& file) {
   std::string line;
-  if (!read_setting_line(file, line)) {
-    share_close(file);
-    return 1;
-  }
+  if (!read_setting_line(file, line)) return 1;
   visit.host_directory = line;
   visit.turns_per_day = read_setting_line(file, line) ? turns_from_line(line) : int16_t{1};
   visit.news_enabled = read_setting_line(file, line) ? to_16_bits(text_to_long(line)) : int16_t{1};
-  share_close(file);
   return 0;
+}
+
+int16_t read_settings() {
+  platform::File file = share_open_existing(settings_path(), "rt");
+  if (!file.is_open()) return 1;
+  const int16_t result = read_settings_from(file);
+  share_close(file);
+  return result;
 }

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/file.h"
 
 // Reads visit.program_directory + "TAVR.CFG" (shared open, text mode) into
 // visit.host_directory, visit.turns_per_day and visit.news_enabled.
@@ -17,3 +20,10 @@
 //   Turns: missing, not a number, below 1 or above 4 gives 1.
 //   News: missing gives 1; otherwise the line's number (only 1 means news).
 int16_t read_settings();
+
+// visit.program_directory + "TAVR.CFG".
+std::string settings_path();
+// The reading itself, from a file the caller opened (the door through its
+// shared open; the setup check through a plain one, which locks nothing).
+// Same results and rules as read_settings().
+int16_t read_settings_from(platform::File& file);

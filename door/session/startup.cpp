@@ -40,8 +40,7 @@ void set_up_local_kit(const std::string& line5) {
 }
 
 void set_up_remote_kit() {
-  config_file_path = visit.host_directory + "PWL" + std::to_string(visit.node_number) + ".CFG";
-  trim_right(config_file_path);
+  config_file_path = node_config_path();
   door_control.config_file_name = config_file_path.c_str();
   door_control.config_reader = door_config_reader;
   door_control.personality_support = door_personality_support;
@@ -92,6 +91,12 @@ void set_status_banner() {
 }
 
 }  // namespace
+
+std::string node_config_path() {
+  std::string path = visit.host_directory + "PWL" + std::to_string(visit.node_number) + ".CFG";
+  trim_right(path);
+  return path;
+}
 
 int door_main(int argc, char** argv) {
   visit.program_directory = platform::own_directory(argc > 0 ? argv[0] : nullptr);

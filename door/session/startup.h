@@ -1,6 +1,8 @@
 // The door program's run: one visit of one caller on one node.
 #pragma once
 
+#include <string>
+
 #include "tavr/version.h"
 
 // The program's notice line (title screen, closing screen, status line).
@@ -16,3 +18,7 @@ constexpr const char* TAVR_BANNER_START = "Grumbleby's Bar & Grill v." TAVR_VERS
 // door_exit, which ends the process.
 //   No arguments at all, or arguments without a node argument: usage text.
 int door_main(int argc, char** argv);
+
+// The node configuration file the kit reads for a remote visit:
+// visit.host_directory + "PWL<node>.CFG".
+std::string node_config_path();

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/kit/files/dropinfo.h"
 #include "platform/file.h"
@@ -34,6 +35,10 @@ int16_t dorinfo_node(std::string_view path);
 // The DORINFO file name of a node: DORINFO1.DEF to DORINFO9.DEF, DORINFOA.DEF
 // to DORINFOZ.DEF for nodes 10 to 35, DORINFO1.DEF for any other node.
 std::string dorinfo_name(int node);
+
+// The names a directory is searched for on `node`, in the order the search
+// weighs them (EXITINFO.BBS, the node's DORINFOn.DEF, ..., DOOR32.SYS).
+std::vector<std::string> drop_file_names(int node);
 
 // Opens `path` and reads it as `kind`; sets info.found, path and kind on success.
 bool read_drop_file(const std::string& path, DropKind kind, DropInfo& info);

@@ -59,6 +59,16 @@ std::vector<Candidate> candidates(int node) {
   return list;
 }
 
+}  // namespace
+
+std::vector<std::string> drop_file_names(int node) {
+  std::vector<std::string> names;
+  for (const Candidate& c : candidates(node)) names.push_back(c.name);
+  return names;
+}
+
+namespace {
+
 bool ends_with_no_case(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && equal_no_case(text.substr(text.size() - end.size()), end);
 }

@@ -1,0 +1,34 @@
+// tavrcheck's findings: what a visit on one node would meet, found with the
+// door's own readers (TAVR.CFG, PWL<node>.CFG, the drop file, INFO.<node>,
+// 3RDPARTY.MNU), and which of the files it writes the running user could
+// write. The check only reads and asks: it opens files read-only without a
+// lock, and creates, writes, locks or removes nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tools {
+
+struct CheckReport {
+  std::string text;  // the report as printed: facts, then each finding in a sentence
+  int problems = 0;  // findings that stop a visit or lose what it writes
+  int warnings = 0;  // findings a visit lives with (the menu entry, ...)
+  // 0 when a visit would start and keep what it writes, else 1 (the
+  // program's exit code).
+  int exit_code() const { return problems == 0 ? 0 : 1; }
+};
+
+// Checks node `node` of the door installed in `door_dir` (ends in the
+// separator; holds TAVR.CFG). `utf8`: show code page 437 texts from the
+// files as UTF-8 (the sysop's locale is UTF-8), else their high bytes as
+// \xNN; control bytes always show as \xNN.
+// Uses the door's program-wide state (the kit's control block and node
+// configuration, the visit), so a door in the same process would be reset.
+CheckReport check_node(int16_t node, const std::string& door_dir, bool utf8);
+
+// The node argument: a whole number 0 to 32767 and nothing else; -1 when the
+// text is none.
+int32_t parse_node_argument(const std::string& text);
+
+}  // namespace tools
