@@ -215,10 +215,10 @@ void show_node_settings(Report& r, const NodeConfig& config) {
   }
   r.fact("telnet", yes_no(config.telnet));
   if (config.local_mode) r.fact("LocalMode", "yes: every visit on this node is local play");
-  // CHARACTER SET: the node file's CharacterSet (Detect, CP437 or UTF8) is
-  // to be printed here from `config` once its reader holds the setting;
-  // until then every node detects the caller's character set.
-  r.fact("character set", "Detect");
+  r.fact("character set", config.character_set == CharacterSet::detect
+                              ? std::string("Detect (the door asks the caller's terminal)")
+                              : std::string(kitfiles::character_set_name(config.character_set)) +
+                                    " (the door sends it without asking the terminal)");
   if (!config.door_dir.empty() &&
       platform::file_kind(config.door_dir) != platform::FileKind::directory) {
     r.warning("DoorDir " + r.path(config.door_dir) +
@@ -282,8 +282,10 @@ void show_caller(Report& r, const DropInfo& info) {
     r.fact("location", r.shown(door_control.user_location));
   r.fact("minutes left", std::to_string(door_control.user_time_left));
   // A local call gets the local console's defaults, whatever the file says.
+  const bool probes = kit_node_config()->character_set == CharacterSet::detect;
   r.fact("terminal", door_control.local ? std::string("ANSI (a local call)")
-                                        : terminal_words() + " (the door also asks the terminal)");
+                     : probes           ? terminal_words() + " (the door also asks the terminal)"
+                                        : terminal_words() + " (as the drop file says)");
   r.fact("line", line_words(info));
 }
 

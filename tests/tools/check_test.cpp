@@ -108,6 +108,13 @@ const Case kCases[] = {
     {"local play", [](Board&) {}, false, 0, "Node 0 is local play", 0},
     {"LocalMode", [](Board& b) { b.put("pw/PWL2.CFG", "LocalMode Yes\r\n"); }, false, 0,
      "LocalMode: the visit is local play"},
+    {"character set detected by default", [](Board&) {}, false, 0,
+     fact("character set", "Detect (the door asks the caller's terminal)")},
+    {"character set fixed by the node file",
+     [](Board& b) {
+       b.put("pw/PWL2.CFG", "BBSDir " + b.root / "bbs/node2/\r\nCharacterSet utf8\r\n");
+     },
+     false, 0, fact("character set", "UTF8 (the door sends it without asking the terminal)")},
     {"news off", [](Board& b) { b.put("door/TAVR.CFG", b.pawlands() + "\r\n2\r\n0\r\n"); }, false,
      0, "not written (news off)"},
     {"no menu entry", [](Board& b) { b.put("pw/3RDPARTY.MNU", "OTHER.EXE /N:*\r\nOther\r\n"); },
