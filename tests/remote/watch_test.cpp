@@ -788,6 +788,33 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
   }
 }
 
+// Another user swaps a link to a file of root's in for the socket the
+// moment the door has bound it: the door changes no mode through the link
+// (the socket was born 0600) and runs the visit unwatched.
+TEST(Watch, LinkSwappedInAfterBindChangesNothing) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  ASSERT_TRUE(b.board.dir.write_file("victim", "root's own\n"));
+  const std::string victim = b.board.dir.file("victim");
+  ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+  harness::Options o = b.board.options();
+  o.env = {std::string("LD_PRELOAD=") + WATCH_BIND_SWAP, "TAVR_TEST_LINK_TARGET=" + victim,
+           "ASAN_OPTIONS=verify_asan_link_order=0"};
+  harness::Terminal door(o);
+  ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+  struct stat st {};
+  ASSERT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(b.board.dir.read_file("victim"), "root's own\n");
+  ASSERT_EQ(lstat(b.socket_path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is another's: left alone";
+  ASSERT_TRUE(door.send(" "));
+  ASSERT_TRUE(door.wait_for_text("eturn to Streets", kWaitMs)) << door.screen_text();
+  ASSERT_TRUE(door.send("r"));
+  EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(b.board.dir.read_file("victim"), "root's own\n");
+}
+
 // A door directory whose path is longer than a Unix socket's name may be:
 // the door listens and the sysop watches all the same.
 TEST(Watch, DoorDirectoryOfAnyLength) {
