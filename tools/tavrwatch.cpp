@@ -153,16 +153,16 @@ bool has_capability(const char* name) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
-// False when standard input and output are no terminal ncurses can drive,
-// or one that cannot put the cursor on a given row and column (TERM=dumb):
-// the caller's screen cannot be drawn there.
-bool start_screen() {
+// Starts ncurses: "" or why the terminal cannot show the caller's screen
+// (one ncurses does not know, or one that cannot put the cursor on a given
+// row and column, such as TERM=dumb).
+std::string start_screen() {
   SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (!screen) return false;
+  if (!screen) return "this terminal cannot show the node";
   if (!has_capability("cup")) {
     endwin();
     delscreen(screen);
-    return false;
+    return "this terminal cannot move its cursor, so it cannot show the node";
   }
   raw();
   noecho();
@@ -177,7 +177,7 @@ bool start_screen() {
       }
     }
   }
-  return true;
+  return "";
 }
 
 void put_cell(int row, int col, uint8_t ch, int attribute) {
@@ -271,10 +271,9 @@ int watch_node(const std::string& dir, int node) {
                  kitsys::kMaxWatchers);
     return 1;
   }
-  if (!start_screen()) {
+  if (const std::string why = start_screen(); !why.empty()) {
     kitsys::watch_close(s.fd);
-    std::fprintf(stderr, "tavrwatch: this terminal cannot show the node (TERM=%s).\n",
-                 term_name().c_str());
+    std::fprintf(stderr, "tavrwatch: %s (TERM=%s).\n", why.c_str(), term_name().c_str());
     return 1;
   }
   bool open = true, watching = true;

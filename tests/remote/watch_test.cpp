@@ -633,7 +633,7 @@ TEST(Watch, RefusedWithoutAUsableTerminal) {
       {"pipes", {program, "2"}, nullptr, true,
        "tavrwatch: needs a terminal on standard input and output."},
       {"TERM=dumb", {program, "2"}, "dumb", false,
-       "tavrwatch: this terminal cannot show the node (TERM=dumb)."},
+       "tavrwatch: this terminal cannot move its cursor, so it cannot show the node (TERM=dumb)."},
       {"TERM unknown", {program, "2"}, "\x1b]0;x\x07", false,
        "tavrwatch: this terminal cannot show the node (TERM=\\x1B]0;x\\x07)."},
   };
