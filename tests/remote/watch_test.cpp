@@ -85,14 +85,23 @@ bool sysop_sees(harness::Terminal& caller, harness::Terminal& sysop, const std::
   return false;
 }
 
-// A watcher of the test's own: connected to the door's socket, reading and
-// writing only as the test does. -1 when it cannot connect.
-int attach(const std::string& path) {
-  sockaddr_un address{};
+// False when `path` is too long for a Unix socket's name.
+bool unix_address(const std::string& path, sockaddr_un& address) {
+  address = {};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
+  if (path.size() >= sizeof address.sun_path) return false;
   memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  return true;
+}
+
+// A watcher of the test's own: connected to the door's socket, reading and
+// writing only as the test does. -1 when it cannot connect (at once, with
+// `non_blocking`, when the listener takes no more connections).
+int attach(const std::string& path, bool non_blocking = false) {
+  sockaddr_un address;
+  if (!unix_address(path, address)) return -1;
+  const int fd =
+      socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0), 0);
   if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     return fd;
   }
@@ -118,10 +127,8 @@ std::string read_to_end(int fd) {
 // A socket someone else listens on at `path`, as a local user may plant one
 // in a door directory others can write.
 int listen_at(const std::string& path, int backlog) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
-  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  sockaddr_un address;
+  if (!unix_address(path, address)) return -1;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
       listen(fd, backlog) == 0) {
@@ -742,16 +749,13 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
       planted = listen_at(b.socket_path(), c.plant == Plant::full_backlog ? 0 : 8);
       ASSERT_GE(planted, 0);
       set_non_blocking_for_test(planted);
-      for (int i = 0; c.plant == Plant::full_backlog && i < 16; ++i) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        memcpy(address.sun_path, b.socket_path().c_str(), b.socket_path().size() + 1);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-          close(fd);
-          break;
-        }
+      for (int i = 0, fd; c.plant == Plant::full_backlog && i < 16 &&
+                          (fd = attach(b.socket_path(), true)) >= 0;
+           ++i) {
         held.push_back(fd);
+      }
+      if (c.plant == Plant::full_backlog) {
+        ASSERT_LT(held.size(), 16u) << "backlog not full";
       }
     }
 
