@@ -63,16 +63,21 @@ std::string shown(const harness::Terminal& t, int row) {
   return text;
 }
 
-// True when both show the same 25 rows of text.
+// True when both show the same 25 rows of text, once each has drawn what
+// it was sent (tavrwatch's curses may be halfway through moving rows).
 ::testing::AssertionResult same_screen(harness::Terminal& caller, harness::Terminal& sysop) {
-  for (int r = 0; r < 25; ++r) {
-    if (shown(caller, r) != shown(sysop, r)) {
+  for (const long long deadline = now_ms() + kWaitMs;;) {
+    int r = 0;
+    while (r < 25 && shown(caller, r) == shown(sysop, r)) ++r;
+    if (r == 25) return ::testing::AssertionSuccess();
+    if (now_ms() >= deadline) {
       return ::testing::AssertionFailure() << "row " << r << ": caller \"" << caller.row_text(r)
                                            << "\", sysop \"" << sysop.row_text(r) << "\"\n"
                                            << sysop.screen_text();
     }
+    caller.pump(10);
+    sysop.pump(10);
   }
-  return ::testing::AssertionSuccess();
 }
 
 // Pumps both terminals until `text` shows on the sysop's.
