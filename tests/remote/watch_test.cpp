@@ -797,6 +797,28 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
   }
 }
 
+// A door that takes no watcher (stopped here; a door stuck elsewhere is
+// the same): tavrwatch and --list say so after a second, and once
+// the door goes on it is watched as ever.
+TEST(Watch, DoorThatDoesNotAcceptDoesNotAnswer) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  ASSERT_TRUE(door->signal(SIGSTOP));
+  harness::Terminal sysop(b.watcher());
+  EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
+  EXPECT_NE(sysop.raw().find("tavrwatch: node 2 does not answer."), std::string::npos)
+      << sysop.raw();
+  harness::Piped list(b.watcher({"--list"}));
+  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(list.raw(), "Node 2: does not answer\n");
+  ASSERT_TRUE(door->signal(SIGCONT));
+  harness::Terminal again(b.watcher());
+  ASSERT_TRUE(sysop_sees(*door, again, "PAW A KEY!")) << again.screen_text();
+  ASSERT_TRUE(again.send("H"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 2);
+}
+
 // Another user swaps a link to a file of root's in for the socket the
 // moment the door has bound it: the door changes no mode through the link
 // (the socket was born 0600) and runs the visit unwatched.
