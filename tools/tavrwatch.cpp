@@ -12,7 +12,7 @@
 // A door directory may be writable by others: tavrwatch talks only to a
 // socket whose listener is the directory's TAVR.EXE, run by the directory's
 // owner or by the sysop's own user, and only to one that answers within a
-// second. Whatever it prints of the caller's name or of names it was given
+// second or two. Whatever it prints of the caller's name or of names it was given
 // is escaped, so no control sequence reaches the sysop's terminal.
 //
 // Exit codes: 0 the watch ended (Q, or the visit ended), 1 no visit on that
@@ -46,8 +46,10 @@ namespace {
 using namespace tools;
 
 constexpr int kWaitMs = 500;
-// A door greets a new watcher within this long, or it does not answer.
-constexpr int kGreetingMs = 1000;
+// A door greets a new watcher within this long, or it does not answer: it
+// looks for watchers every tenth of a second, but a busy machine may take
+// a while to run it.
+constexpr int kGreetingMs = 2000;
 // The door starts no chat this soon after the last one ended: a C then is
 // not sent, or the keys that follow it would reach the door as commands.
 constexpr int64_t kChatPauseMs = 1000;

@@ -328,7 +328,7 @@ TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
   ASSERT_TRUE(door->send(" "));
   ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
   harness::Terminal sysop(b.watcher());
-  ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel"));
+  ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel")) << sysop.raw();
   std::unique_ptr<HeldFile> held;
   const char* story = "You spend many hours conversing with Grumbleby.";
   if (held_note) {
