@@ -45,6 +45,32 @@ void append_shown(std::string& out, unsigned char c, bool utf8) {
   }
 }
 
+// The length of the UTF-8 character at the start of `text` that a terminal
+// may show (no C1 control, no overlong form, no surrogate), or 0.
+size_t printable_utf8_length(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the allowed second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    if (lead == 0xC2) low = 0xA0;  // U+0080-U+009F are the C1 controls
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
 std::string field_line(const char* label, std::string_view value) {
   std::string line = "  ";
   line += label;
@@ -94,6 +120,32 @@ std::string quoted_text(std::string_view text, bool utf8) {
     }
   }
   return out + "\"";
+}
+
+std::string shown_text(std::string_view text, bool utf8) {
+  std::string out;
+  for (unsigned char c : text) append_shown(out, c, utf8);
+  return out;
+}
+
+std::string shown_name(std::string_view name, bool utf8) {
+  std::string out;
+  while (!name.empty()) {
+    const unsigned char c = static_cast<unsigned char>(name.front());
+    const size_t length = utf8 && c >= 0x80 ? printable_utf8_length(name) : 0;
+    if (length > 0) {
+      out.append(name.substr(0, length));
+      name.remove_prefix(length);
+      continue;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      append_hex(out, c);
+    }
+    name.remove_prefix(1);
+  }
+  return out;
 }
 
 std::string describe_stat_code(std::string_view code) {

@@ -11,6 +11,15 @@
 
 namespace tools {
 
+// A code page 437 text from a caller, a drop file or a host-game file, as
+// the sysop's terminal may safely get it: control bytes as \xNN; bytes from
+// 0x80 as their characters in a UTF-8 locale (`utf8`), else as \xNN.
+std::string shown_text(std::string_view text, bool utf8);
+// A file name (bytes in the sysop's own locale) the same way: control bytes
+// as \xNN; in a UTF-8 locale whole UTF-8 characters as they are, apart from
+// the C1 controls; every other byte from 0x80 as \xNN.
+std::string shown_name(std::string_view name, bool utf8);
+
 // "+300 bones", "-10 fleas", "rabies on"; "(not a change code)" otherwise.
 std::string describe_stat_code(std::string_view code);
 // A text with backtick colour codes, for a terminal: ANSI colours (reset at

@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "The kind of a file follows from its name; --note, --ledger and --news\n"
     "set it for the files that follow them.\n"
     "Texts are code page 437, shown as UTF-8 when the locale is UTF-8 and as\n"
-    "\\xNN otherwise; control bytes from the files always show as \\xNN.\n"
+    "\\xNN otherwise; control bytes from the files and in their names always\n"
+    "show as \\xNN.\n"
     "  --plain  strip the colour codes instead of showing colours\n"
     "  --help   this text\n"
     "Exit codes: 0 every file shown, 1 a file could not be read or its kind\n"
@@ -66,20 +67,23 @@ bool read_whole(const std::string& path, std::string& bytes, std::string& reason
 
 // Shows one file; false when it could not be read or its kind is unknown.
 bool show(const std::string& path, Kind kind, bool plain, bool utf8) {
+  // A name is anyone's to choose: a planted NOTE.<Esc>]0;... is shown
+  // escaped like the files' own texts.
+  const std::string name = shown_name(path, utf8);
   if (kind == Kind::guess) kind = kind_from_name(path);
   if (kind == Kind::guess) {
     std::fprintf(stderr,
                  "tavrdump: %s: not a note file, ledger or news file "
                  "(name it with --note, --ledger or --news)\n",
-                 path.c_str());
+                 name.c_str());
     return false;
   }
   std::string bytes, reason;
   if (!read_whole(path, bytes, reason)) {
-    std::fprintf(stderr, "tavrdump: %s: cannot read: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "tavrdump: %s: cannot read: %s\n", name.c_str(), reason.c_str());
     return false;
   }
-  std::string text = path + ": ";
+  std::string text = name + ": ";
   if (kind == Kind::note) text += dump_notes(bytes, plain, utf8);
   if (kind == Kind::ledger) text += dump_ledger(bytes, utf8);
   if (kind == Kind::news)
@@ -111,7 +115,8 @@ int main(int argc, char** argv) {
     else if (arg == "--news")
       kind = Kind::news;
     else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "tavrdump: unknown option %s\n%s", arg.c_str(), kUsage);
+      std::fprintf(stderr, "tavrdump: unknown option %s\n%s", shown_name(arg, utf8).c_str(),
+                   kUsage);
       return 2;
     } else {
       ++shown;

@@ -9,13 +9,20 @@
 // Keys: H hang up, D drop to the board, + and - a minute more or less,
 // C chat (Esc ends it), Q stop watching, Ctrl-L draw again.
 //
+// A door directory may be writable by others: tavrwatch talks only to a
+// socket whose listener is the directory's TAVR.EXE, run by the directory's
+// owner or by the sysop's own user, and only to one that answers within a
+// second or two. Whatever it prints of the caller's name or of names it was given
+// is escaped, so no control sequence reaches the sysop's terminal.
+//
 // Exit codes: 0 the watch ended (Q, or the visit ended), 1 no visit on that
-// node, the socket refused us, or no terminal to draw on; 2 bad usage.
+// node, the node does not answer or is no door of this directory, the
+// socket refused us, or no terminal to draw on; 2 bad usage.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <errno.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +33,12 @@
 
 #include "door/kit/encode.h"
 #include "door/kit/screen.h"
+#include "door/kit/system.h"
 #include "door/kit/system_watch.h"
 #include "door/kit/watch.h"
 #include "door/kit/watch_protocol.h"
 #include "platform/path.h"
+#include "tools/dump.h"
 #include "tools/watch_view.h"
 
 namespace {
@@ -37,6 +46,19 @@ namespace {
 using namespace tools;
 
 constexpr int kWaitMs = 500;
+// A door greets a new watcher within this long, or it does not answer: it
+// looks for watchers every tenth of a second, but a busy machine may take
+// a while to run it.
+constexpr int kGreetingMs = 2000;
+// The door starts no chat this soon after the last one ended: a C then is
+// not sent, or the keys that follow it would reach the door as commands.
+constexpr int64_t kChatPauseMs = 1000;
+constexpr const char* kDoorProgram = "TAVR.EXE";
+
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 struct Session {
   int fd = -1;
@@ -46,6 +68,9 @@ struct Session {
   std::string caller;
   StatusRow status;
   bool chatting = false;
+  int64_t chat_ended_ms = 0;  // when the door last said a chat ended; 0 none
+  bool greeted = false;       // the door's first frame came
+  bool full = false;          // the door takes no more watchers
 };
 
 int usage() {
@@ -65,13 +90,18 @@ std::string with_slash(std::string dir) {
 void apply(Session& s, char type, const std::string& payload) {
   if (type == watch::kInfo && payload.size() >= 2) {
     s.caller = payload.substr(2);
+    s.greeted = true;
+  } else if (type == watch::kFull) {
+    s.full = true;
   } else if (type == watch::kScreen) {
     if (auto model = ScreenModel::parse(payload)) s.screen = *model;
   } else if (type == watch::kOutput) {
     s.screen.feed(payload);
   } else if (type == watch::kStatus && payload.size() >= 2) {
     s.status = {static_cast<uint8_t>(payload[0]), payload.substr(2)};
-    s.chatting = payload[1] != 0;
+    const bool chatting = payload[1] != 0;
+    if (s.chatting && !chatting) s.chat_ended_ms = now_ms();
+    s.chatting = chatting;
   }
 }
 
@@ -88,6 +118,27 @@ bool pump(Session& s) {
   return n == 0;
 }
 
+// Connects and waits for the door's greeting; with `reach` ok the session's
+// descriptor is open, the caller's name known and `s.full` says whether the
+// door turned us away.
+void reach_door(Session& s, const std::string& dir, kitsys::WatchReach& reach) {
+  s.fd = kitsys::watch_connect(dir, watch_socket_name(s.node), kDoorProgram, reach);
+  if (s.fd < 0) return;
+  for (const int64_t deadline = now_ms() + kGreetingMs; !s.greeted && now_ms() < deadline;) {
+    if (kitsys::watch_wait(s.fd, -1, 100) && !pump(s)) break;
+  }
+  if (s.greeted) return;
+  kitsys::watch_close(s.fd);
+  s.fd = -1;
+  reach = kitsys::WatchReach::no_answer;
+}
+
+// What the environment names the terminal, safe to print.
+std::string term_name() {
+  const char* term = std::getenv("TERM");
+  return shown_name(term ? term : "", kitsys::locale_is_utf8());
+}
+
 // --- The sysop's terminal (ncurses) ----------------------------------------
 
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -98,9 +149,23 @@ short pair_of(int attribute) {
   return static_cast<short>((7 - (attribute & 7)) * 8 + ((attribute >> 4) & 7));
 }
 
-// False when standard input and output are no terminal ncurses can drive.
-bool start_screen() {
-  if (!newterm(nullptr, stdout, stdin)) return false;
+// A terminfo string capability that the terminal has.
+bool has_capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+// Starts ncurses: "" or why the terminal cannot show the caller's screen
+// (one ncurses does not know, or one that cannot put the cursor on a given
+// row and column, such as TERM=dumb).
+std::string start_screen() {
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (!screen) return "this terminal cannot show the node";
+  if (!has_capability("cup")) {
+    endwin();
+    delscreen(screen);
+    return "this terminal cannot move its cursor, so it cannot show the node";
+  }
   raw();
   noecho();
   keypad(stdscr, TRUE);
@@ -114,7 +179,7 @@ bool start_screen() {
       }
     }
   }
-  return true;
+  return "";
 }
 
 void put_cell(int row, int col, uint8_t ch, int attribute) {
@@ -159,33 +224,58 @@ bool key(Session& s, wint_t k, bool function_key) {
     return false;
   } else if (!function_key && k == 12) {
     clearok(stdscr, TRUE);
-  } else if (!function_key && k > 0 && k < 128 && std::strchr("HhDd+-Cc", static_cast<int>(k))) {
+  } else if (!function_key && (k == 'C' || k == 'c')) {
+    if (s.chat_ended_ms == 0 || now_ms() - s.chat_ended_ms >= kChatPauseMs) {
+      send = std::string(1, static_cast<char>(k));
+      s.chatting = true;  // the door's status line follows
+    }
+  } else if (!function_key && k > 0 && k < 128 && std::strchr("HhDd+-", static_cast<int>(k))) {
     send = std::string(1, static_cast<char>(k));
-    if (k == 'C' || k == 'c') s.chatting = true;  // the door's status line follows
   }
   // A door that has gone shows as the end of its socket's input.
   if (!send.empty()) kitsys::watch_send_all(s.fd, send.data(), send.size());
   return true;
 }
 
+// Why a node cannot be watched, for the sysop.
+void say_unreached(int node, kitsys::WatchReach reach) {
+  using kitsys::WatchReach;
+  if (reach == WatchReach::other_user) {
+    std::fprintf(stderr, "tavrwatch: node %d's door runs as another user.\n", node);
+  } else if (reach == WatchReach::no_answer) {
+    std::fprintf(stderr, "tavrwatch: node %d does not answer.\n", node);
+  } else if (reach == WatchReach::not_the_door) {
+    std::fprintf(stderr,
+                 "tavrwatch: node %d's socket is not this door's (no %s of this directory run "
+                 "by its owner or by you listens there); nothing was sent.\n",
+                 node, kDoorProgram);
+  } else {
+    std::fprintf(stderr, "tavrwatch: no visit on node %d.\n", node);
+  }
+}
+
 int watch_node(const std::string& dir, int node) {
-  Session s;
-  s.node = node;
-  int error = 0;
-  s.fd = kitsys::watch_connect(dir + watch_socket_name(node), error);
-  if (s.fd < 0) {
-    if (error == EACCES || error == EPERM) {
-      std::fprintf(stderr, "tavrwatch: node %d's door runs as another user.\n", node);
-    } else {
-      std::fprintf(stderr, "tavrwatch: no visit on node %d.\n", node);
-    }
+  if (!kitsys::watch_on_terminal()) {
+    std::fputs("tavrwatch: needs a terminal on standard input and output.\n", stderr);
     return 1;
   }
-  std::setlocale(LC_ALL, "");
-  if (!start_screen()) {
+  Session s;
+  s.node = node;
+  kitsys::WatchReach reach;
+  reach_door(s, dir, reach);
+  if (reach != kitsys::WatchReach::ok) {
+    say_unreached(node, reach);
+    return 1;
+  }
+  if (s.full) {
     kitsys::watch_close(s.fd);
-    std::fprintf(stderr, "tavrwatch: this terminal cannot show the node (TERM=%s).\n",
-                 std::getenv("TERM") ? std::getenv("TERM") : "");
+    std::fprintf(stderr, "tavrwatch: node %d has %d watchers already.\n", node,
+                 kitsys::kMaxWatchers);
+    return 1;
+  }
+  if (const std::string why = start_screen(); !why.empty()) {
+    kitsys::watch_close(s.fd);
+    std::fprintf(stderr, "tavrwatch: %s (TERM=%s).\n", why.c_str(), term_name().c_str());
     return 1;
   }
   bool open = true, watching = true;
@@ -203,25 +293,36 @@ int watch_node(const std::string& dir, int node) {
   return 0;
 }
 
-// The caller's name a door tells a new watcher first; nothing when no door
-// listens there (a killed door's socket).
-std::optional<std::string> caller_on(const std::string& path) {
-  int error = 0;
+// What --list says of a node: the caller's name the door tells a new
+// watcher first, or why there is none; nothing when no door listens there
+// (a killed door's socket).
+std::optional<std::string> node_line(const std::string& dir, int node) {
+  using kitsys::WatchReach;
   Session s;
-  s.fd = kitsys::watch_connect(path, error);
-  if (s.fd < 0) return std::nullopt;
-  for (int tries = 0; tries < 10 && s.caller.empty(); ++tries) {
-    if (kitsys::watch_wait(s.fd, -1, 100) && !pump(s)) break;
+  s.node = node;
+  WatchReach reach;
+  reach_door(s, dir, reach);
+  if (s.fd >= 0) kitsys::watch_close(s.fd);
+  switch (reach) {
+    case WatchReach::ok:
+      return shown_text(s.caller, kitsys::locale_is_utf8());
+    case WatchReach::other_user:
+      return "a visit of another user";
+    case WatchReach::no_answer:
+      return "does not answer";
+    case WatchReach::not_the_door:
+      return std::string("not this door's socket (no ") + kDoorProgram + " of this directory)";
+    case WatchReach::no_visit:
+      break;
   }
-  kitsys::watch_close(s.fd);
-  return s.caller;
+  return std::nullopt;
 }
 
 int list_nodes(const std::string& dir) {
   int shown = 0;
   for (int node : kitsys::watch_socket_nodes(dir)) {
-    if (auto caller = caller_on(dir + watch_socket_name(node))) {
-      std::printf("Node %d: %s\n", node, caller->c_str());
+    if (auto line = node_line(dir, node)) {
+      std::printf("Node %d: %s\n", node, line->c_str());
       ++shown;
     }
   }
@@ -232,6 +333,11 @@ int list_nodes(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: started with a standard descriptor closed,
+  // the watch socket would take its number and get what is meant for the
+  // terminal (curses' first bytes would reach the door as keys).
+  kitsys::watch_open_standard_descriptors();
+  std::setlocale(LC_ALL, "");
   if (argc < 2 || argc > 3) return usage();
   const std::string dir = argc == 3 ? with_slash(argv[2]) : platform::own_directory(argv[0]);
   if (std::strcmp(argv[1], "--list") == 0) return list_nodes(dir);

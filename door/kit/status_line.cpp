@@ -13,6 +13,11 @@ std::string fit(const std::string& text, size_t width) {
   return out;
 }
 
+// The name, and the location after `joint` when the drop file gave one.
+std::string name_and_location(const StatusFields& f, const char* joint) {
+  return f.location.empty() ? f.name : f.name + joint + f.location;
+}
+
 std::string paging(const StatusFields& f) { return f.paging_on ? "(PAGE ON) " : "(PAGE OFF)"; }
 
 std::string number(const char* format, int value) {
@@ -23,7 +28,7 @@ std::string number(const char* format, int value) {
 
 // Black on grey: name and location first, the program's text last.
 StatusLine standard(const StatusFields& f) {
-  std::string row = fit(f.name + " of " + f.location, 40) + " " + paging(f) + " " +
+  std::string row = fit(name_and_location(f, " of "), 40) + " " + paging(f) + " " +
                     fit(number("Time: %d", f.minutes_left), 11) + " " + f.status_text;
   return {fit(row, kWidth), 0x70};
 }
@@ -46,7 +51,7 @@ StatusLine wildcat(const StatusFields& f) {
 
 // Black on cyan: "(minutes) name - location", paging, then the text.
 StatusLine pcboard(const StatusFields& f) {
-  std::string row = fit(number("(%d) ", f.minutes_left) + f.name + " - " + f.location, 50) + " " +
+  std::string row = fit(number("(%d) ", f.minutes_left) + name_and_location(f, " - "), 50) + " " +
                     paging(f) + " " + f.status_text;
   return {fit(row, kWidth), 0x30};
 }

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,44 +18,96 @@
 namespace kitsys {
 namespace {
 
-// The bound socket file, for watch_stop and the crash handler.
-char bound_path[sizeof(sockaddr_un::sun_path)] = {};
+// A connect that has not gone through after this long: nobody answers.
+constexpr int kConnectLimitMs = 1000;
+constexpr int kConnectRetryMs = 50;
+// Descriptors the door keeps free for the visit's own files: a watcher
+// that would take one of them is closed.
+constexpr rlim_t kReservedDescriptors = 32;
+
+// The bound socket file, for watch_stop and the crash handler: its
+// directory (held open), its name there, and the file itself.
+int bound_dir = -1;
+char bound_name[32] = {};
 dev_t bound_dev = 0;
 ino_t bound_ino = 0;
 
-bool make_address(const std::string& path, sockaddr_un& address) {
+// A descriptor above the standard three: one the system handed out as 0, 1
+// or 2 (the program was started with them closed) is moved up, so that
+// nothing meant for the terminal reaches a socket.
+int above_standard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+int unix_socket(bool non_blocking) {
+  return above_standard(
+      socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0), 0));
+}
+
+int open_directory(const std::string& directory) {
+  return above_standard(
+      open(directory.empty() ? "." : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool make_address(const std::string& name, sockaddr_un& address) {
   address = {};
   address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (name.empty() || name.size() >= sizeof address.sun_path) return false;
+  memcpy(address.sun_path, name.c_str(), name.size() + 1);
   return true;
 }
 
-int unix_socket() { return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
-
-// True when a door still listens at `address`.
-bool someone_listens(const sockaddr_un& address) {
-  int fd = unix_socket();
-  if (fd < 0) return false;
-  bool live = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return live;
+// bind or connect on `name` relative to the directory `dir_fd`: run with
+// that directory made current for the one call, then the old one again.
+// errno is the call's.
+template <class Call>
+int in_directory(int dir_fd, Call call) {
+  const int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0) return -1;
+  int result = -1;
+  if (fchdir(dir_fd) == 0) {
+    result = call();
+    const int saved = errno;
+    if (fchdir(here) != 0) result = -1;
+    errno = saved;
+  }
+  close(here);
+  return result;
 }
 
-// Clears the way for a new socket file: nothing there, or a dead socket.
-bool clear_stale(const sockaddr_un& address) {
+int connect_at(int dir_fd, int fd, const sockaddr_un& address) {
+  return in_directory(dir_fd, [&] {
+    return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  });
+}
+
+// Clears the way for a new socket file: nothing there, or a socket nobody
+// listens on. A socket that answers, or one whose listener takes no more
+// connections (a non-blocking connect says EAGAIN at once), is someone's.
+bool clear_stale(int dir_fd, const sockaddr_un& address) {
   struct stat st {};
-  if (lstat(address.sun_path, &st) != 0) return errno == ENOENT;
-  if (!S_ISSOCK(st.st_mode) || someone_listens(address)) return false;
-  return unlink(address.sun_path) == 0;
+  if (fstatat(dir_fd, address.sun_path, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISSOCK(st.st_mode)) return false;
+  const int fd = unix_socket(true);
+  if (fd < 0) return false;
+  const bool dead = connect_at(dir_fd, fd, address) != 0 && errno == ECONNREFUSED;
+  close(fd);
+  return dead && unlinkat(dir_fd, address.sun_path, 0) == 0;
 }
 
 // The socket file is born with mode 0600: bind creates it under the umask.
-bool bind_private(int fd, const sockaddr_un& address) {
+// No mode is set afterwards through the name, which by then may be a link
+// another user swapped in.
+bool bind_private(int dir_fd, int fd, const sockaddr_un& address) {
   const mode_t was = umask(0177);
-  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int bound = in_directory(dir_fd, [&] {
+    return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  });
   umask(was);
-  return bound && chmod(address.sun_path, 0600) == 0;
+  return bound == 0;
 }
 
 bool peer_allowed(int fd) {
@@ -63,32 +117,91 @@ bool peer_allowed(int fd) {
   return peer.uid == 0 || peer.uid == geteuid();
 }
 
-void set_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+bool leaves_reserve(int fd) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  return static_cast<rlim_t>(fd) + kReservedDescriptors < limit.rlim_cur;
+}
+
+void set_non_blocking(int fd, bool on) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+}
+
+void sleep_ms(int ms) {
+  timespec pause{0, ms * 1'000'000L};
+  nanosleep(&pause, nullptr);
+}
+
+// The listener's process runs `program` of the directory `dir_fd` (the
+// same file), as the directory's owner or as this user. Without /proc the
+// program cannot be told; the user still is.
+bool door_listens(int fd, int dir_fd, const std::string& program) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  struct stat dir {};
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || fstat(dir_fd, &dir) != 0) {
+    return false;
+  }
+  if (peer.uid != dir.st_uid && peer.uid != geteuid()) return false;
+  struct stat own {};
+  if (stat("/proc/self/exe", &own) != 0) return true;
+  struct stat runs {}, door {};
+  const std::string exe = "/proc/" + std::to_string(peer.pid) + "/exe";
+  return stat(exe.c_str(), &runs) == 0 && fstatat(dir_fd, program.c_str(), &door, 0) == 0 &&
+         runs.st_dev == door.st_dev && runs.st_ino == door.st_ino;
+}
+
+// A connect that goes through within the limit: 0, else -1 with errno
+// (ETIMEDOUT when the listener never took it).
+int connect_within_limit(int dir_fd, int fd, const sockaddr_un& address) {
+  for (int waited = 0;; waited += kConnectRetryMs) {
+    if (connect_at(dir_fd, fd, address) == 0) return 0;
+    if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = ETIMEDOUT;
+      socklen_t size = sizeof error;
+      if (poll(&p, 1, kConnectLimitMs) > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+      errno = error;
+      return error == 0 ? 0 : -1;
+    }
+    if (errno != EAGAIN && errno != EINTR) return -1;
+    if (waited >= kConnectLimitMs) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    sleep_ms(kConnectRetryMs);
+  }
+}
 
 }  // namespace
 
-int watch_listen(const std::string& path) {
+int watch_listen(const std::string& directory, const std::string& name) {
   sockaddr_un address;
-  if (!make_address(path, address) || !clear_stale(address)) return -1;
-  int fd = unix_socket();
-  if (fd < 0) return -1;
+  if (!make_address(name, address) || name.size() >= sizeof bound_name) return -1;
+  const int dir_fd = open_directory(directory);
+  if (dir_fd < 0) return -1;
+  int fd = -1;
   struct stat st {};
-  if (!bind_private(fd, address) || listen(fd, 4) != 0 || lstat(address.sun_path, &st) != 0) {
-    close(fd);
-    return -1;
+  if (clear_stale(dir_fd, address) && (fd = unix_socket(true)) >= 0 &&
+      bind_private(dir_fd, fd, address) && listen(fd, kMaxWatchers) == 0 &&
+      fstatat(dir_fd, address.sun_path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode)) {
+    bound_dir = dir_fd;
+    memcpy(bound_name, address.sun_path, name.size() + 1);
+    bound_dev = st.st_dev;
+    bound_ino = st.st_ino;
+    return fd;
   }
-  set_non_blocking(fd);
-  memcpy(bound_path, address.sun_path, sizeof bound_path);
-  bound_dev = st.st_dev;
-  bound_ino = st.st_ino;
-  return fd;
+  if (fd >= 0) close(fd);
+  close(dir_fd);
+  return -1;
 }
 
 int watch_accept(int listen_fd) {
   for (;;) {
-    int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = above_standard(accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (fd < 0) return -1;
-    if (peer_allowed(fd)) return fd;
+    if (peer_allowed(fd) && leaves_reserve(fd)) return fd;
     close(fd);
   }
 }
@@ -110,31 +223,61 @@ void watch_close(int fd) {
   if (fd >= 0) close(fd);
 }
 
-void watch_stop(int listen_fd, const std::string& path) {
+void watch_stop(int listen_fd) {
   if (listen_fd < 0) return;
   close(listen_fd);
+  if (bound_dir < 0) return;
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && st.st_dev == bound_dev && st.st_ino == bound_ino) {
-    unlink(path.c_str());
+  if (fstatat(bound_dir, bound_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == bound_dev &&
+      st.st_ino == bound_ino) {
+    unlinkat(bound_dir, bound_name, 0);
   }
-  bound_path[0] = '\0';
+  close(bound_dir);
+  bound_dir = -1;
+  bound_name[0] = '\0';
 }
 
 void watch_remove_in_handler() {
-  if (bound_path[0] != '\0') unlink(bound_path);
+  if (bound_dir >= 0 && bound_name[0] != '\0') unlinkat(bound_dir, bound_name, 0);
 }
 
-int watch_connect(const std::string& path, int& error) {
-  sockaddr_un address;
-  error = ENAMETOOLONG;
-  if (!make_address(path, address)) return -1;
-  int fd = unix_socket();
-  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    return fd;
+void watch_open_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
   }
-  error = errno;
-  if (fd >= 0) close(fd);
-  return -1;
+}
+
+bool watch_on_terminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+int watch_connect(const std::string& directory, const std::string& name,
+                  const std::string& program, WatchReach& reach) {
+  reach = WatchReach::no_visit;
+  sockaddr_un address;
+  if (!make_address(name, address)) return -1;
+  const int dir_fd = open_directory(directory);
+  if (dir_fd < 0) return -1;
+  int fd = unix_socket(true);
+  if (fd >= 0 && connect_within_limit(dir_fd, fd, address) != 0) {
+    if (errno == EACCES || errno == EPERM) reach = WatchReach::other_user;
+    if (errno == ETIMEDOUT) reach = WatchReach::no_answer;
+    close(fd);
+    fd = -1;
+  }
+  if (fd >= 0 && !door_listens(fd, dir_fd, program)) {
+    reach = WatchReach::not_the_door;
+    close(fd);
+    fd = -1;
+  }
+  close(dir_fd);
+  if (fd < 0) return -1;
+  set_non_blocking(fd, false);
+  reach = WatchReach::ok;
+  return fd;
 }
 
 bool watch_send_all(int fd, const char* data, size_t size) {
@@ -168,7 +311,7 @@ std::vector<int> watch_socket_nodes(const std::string& directory) {
     std::string digits(name + 4, length - 8);
     if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
     struct stat st {};
-    if (lstat((directory + name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode)) {
       nodes.push_back(std::stoi(digits));
     }
   }

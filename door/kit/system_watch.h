@@ -1,7 +1,14 @@
 // The operating-system side of the watch socket: a Unix-domain socket in the
 // door directory through which the sysop's tavrwatch sees and steers a visit.
-// Only the door's own user and root may attach: the socket file has mode
-// 0600 and every peer's credentials are checked on accept.
+// Only the door's own user and root may attach: the socket file is born with
+// mode 0600 and every peer's credentials are checked on accept. The door
+// directory may be writable by others (a shared doors tree), so neither side
+// trusts a socket file it finds there: the door leaves alone one it did not
+// make, and a watcher talks only to a door of that directory.
+//
+// Sockets are bound and reached by their name relative to the door
+// directory: a Unix socket's full name is limited to 107 bytes, a door
+// directory's path is not. No watch socket is ever descriptor 0, 1 or 2.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +17,18 @@
 
 namespace kitsys {
 
-// Listens at `path` (mode 0600). A socket file left there by a door that
-// was killed is replaced; a live door's socket, or a file there that is no
-// socket, is left alone. Returns the listening descriptor (non-blocking), or
-// -1: the path is too long, taken, or the directory not writable.
-int watch_listen(const std::string& path);
+// At most this many watchers at once; the next is told so and closed.
+inline constexpr int kMaxWatchers = 8;
+
+// Listens at `name` in `directory`. A socket file left there by a door that
+// was killed is replaced; a socket something else listens on (even one that
+// takes no more connections), or a file there that is no socket, is left
+// alone and the visit runs unwatched. Returns the listening descriptor
+// (non-blocking), or -1.
+int watch_listen(const std::string& directory, const std::string& name);
 // A waiting watcher of this user or root (non-blocking), or -1 when none is
-// waiting. Other peers are closed at once.
+// waiting. Other peers are closed at once, and so is one that would leave
+// the door too few descriptors for the visit's own files.
 int watch_accept(int listen_fd);
 // Sends what the watcher takes now, without waiting: the count of bytes
 // taken (0 when its buffer is full), -1 when it is gone.
@@ -26,14 +38,32 @@ int watch_receive(int fd, char* buffer, size_t size);
 void watch_close(int fd);
 // Closes the listener and removes its socket file, unless another door
 // has put its own there meanwhile.
-void watch_stop(int listen_fd, const std::string& path);
+void watch_stop(int listen_fd);
 // For a crash: removes the socket file of the listener (signal-safe).
 void watch_remove_in_handler();
 
 // --- The watcher's side ----------------------------------------------------
-// Connects to a door's socket: the descriptor, or -1 with `error` set to
-// errno (ENOENT or ECONNREFUSED: no visit; EACCES: another user's door).
-int watch_connect(const std::string& path, int& error);
+
+// How a watcher's attempt to reach a door's socket ended.
+enum class WatchReach {
+  ok,
+  no_visit,      // no socket, or nobody listens on it (a killed door's)
+  other_user,    // the socket is another user's: no right to attach
+  no_answer,     // a connect that did not finish within a second
+  not_the_door,  // the listener is no `program` of the directory run by
+                 // the directory's owner or by this user: nothing is sent
+};
+
+// Makes sure descriptors 0, 1 and 2 are open (on /dev/null where they were
+// closed), so that nothing opened later takes their place.
+void watch_open_standard_descriptors();
+// True when standard input and standard output are both terminals.
+bool watch_on_terminal();
+
+// Connects to `name` in `directory` and checks who listens there: the
+// connected descriptor with `reach` ok, else -1 and why.
+int watch_connect(const std::string& directory, const std::string& name,
+                  const std::string& program, WatchReach& reach);
 // Sends all bytes (blocking); false when the door is gone.
 bool watch_send_all(int fd, const char* data, size_t size);
 // Waits up to timeout_ms until `a` or `b` has input: bit 1 for `a`, bit 2

@@ -1,20 +1,20 @@
 // A system without Unix-domain sockets: no door offers a watch socket, and
 // there is none to attach to.
-#include <errno.h>
-
 #include "door/kit/system_watch.h"
 
 namespace kitsys {
 
-int watch_listen(const std::string&) { return -1; }
+int watch_listen(const std::string&, const std::string&) { return -1; }
 int watch_accept(int) { return -1; }
 long watch_send(int, const char*, size_t) { return -1; }
 int watch_receive(int, char*, size_t) { return -1; }
 void watch_close(int) {}
-void watch_stop(int, const std::string&) {}
+void watch_stop(int) {}
 void watch_remove_in_handler() {}
-int watch_connect(const std::string&, int& error) {
-  error = ENOENT;
+void watch_open_standard_descriptors() {}
+bool watch_on_terminal() { return false; }
+int watch_connect(const std::string&, const std::string&, const std::string&, WatchReach& reach) {
+  reach = WatchReach::no_visit;
   return -1;
 }
 bool watch_send_all(int, const char*, size_t) { return false; }

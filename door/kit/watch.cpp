@@ -20,6 +20,11 @@ namespace {
 // A watcher this far behind has stalled: it is dropped, the caller goes on.
 constexpr size_t kMaxBehind = 256 * 1024;
 constexpr int kChatSliceMs = 50;
+// A C this soon after a chat's end is no new chat: a watcher sending C and
+// Esc over and over would have the caller's screen drawn again each time.
+constexpr int64_t kChatPauseMs = 1000;
+// Connections taken per look, so that a flood of them cannot hold the door.
+constexpr int kAcceptsPerLook = 16;
 constexpr char kEsc = 27;
 
 struct Watcher {
@@ -30,11 +35,11 @@ struct Watcher {
 struct Watch {
   bool active = false;
   int listen_fd = -1;
-  std::string path;
   std::vector<Watcher> watchers;
   ScreenModel screen;
   std::string status;  // the last status frame sent
   bool chatting = false;
+  int64_t chat_ended_ms = 0;  // 0: no chat yet
 };
 Watch w;
 
@@ -110,8 +115,21 @@ std::string info_frame() {
   return watch::frame(watch::kInfo, payload + door_control.user_name);
 }
 
+// A watcher past the limit learns why it is turned away.
+void turn_away(int fd) {
+  const std::string why = info_frame() + watch::frame(watch::kFull, "");
+  kitsys::watch_send(fd, why.data(), why.size());
+  kitsys::watch_close(fd);
+}
+
 void accept_watchers() {
-  for (int fd; (fd = kitsys::watch_accept(w.listen_fd)) >= 0;) {
+  int fd;
+  for (int looked = 0; looked < kAcceptsPerLook && (fd = kitsys::watch_accept(w.listen_fd)) >= 0;
+       ++looked) {
+    if (w.watchers.size() >= static_cast<size_t>(kitsys::kMaxWatchers)) {
+      turn_away(fd);
+      continue;
+    }
     Watcher watcher{fd, {}};
     // The status line as it stands now, for the new watcher and the others.
     if (w.watchers.empty()) {
@@ -172,6 +190,9 @@ void chat_key(int key, bool sysop) {
 // stood. The minutes of a chat are not taken from the caller's time.
 std::string run_chat(std::string typed) {
   KitState& k = kit();
+  // What the door composed before the chat (it may be waiting for a held
+  // file before its next key) belongs to the picture drawn again after it.
+  kit_flush();
   const ScreenModel before = w.screen;
   const int game_attribute = k.attribute;  // may be a colour not yet shown
   const int64_t started = now_ms();
@@ -202,6 +223,7 @@ std::string run_chat(std::string typed) {
   }
   w.chatting = false;
   const int64_t now = now_ms();
+  w.chat_ended_ms = now;
   k.minute_mark_ms += now - started;
   k.last_key_ms = now;
   k.inactivity_warned = false;
@@ -234,12 +256,20 @@ void command(char c) {
 }
 
 // Acts on the sysop's commands in `typed`; a chat takes the bytes after its
-// C and hands back what followed its end.
+// C and hands back what followed its end. A C within a second of the last
+// chat's end starts none.
 void commands(std::string typed) {
   while (!typed.empty()) {
     const char c = typed.front();
     typed.erase(0, 1);
-    if (c == 'C' || c == 'c') {
+    if ((c == 'C' || c == 'c') && w.chat_ended_ms != 0 &&
+        now_ms() - w.chat_ended_ms < kChatPauseMs) {
+      // No chat: what was meant as its text, up to its Esc, is no command
+      // either, and the watcher that took the chat for begun hears it is not.
+      const size_t esc = typed.find(kEsc);
+      typed.erase(0, esc == std::string::npos ? typed.size() : esc + 1);
+      w.status.clear();
+    } else if (c == 'C' || c == 'c') {
       typed = run_chat(typed);
     } else {
       command(c);
@@ -254,8 +284,7 @@ std::string watch_socket_name(int node) { return "TAVR" + std::to_string(node) +
 void kit_watch_start() {
   if (w.active || door_control.local) return;
   w = Watch{};
-  w.path = platform::own_directory() + watch_socket_name(watched_node());
-  w.listen_fd = kitsys::watch_listen(w.path);
+  w.listen_fd = kitsys::watch_listen(platform::own_directory(), watch_socket_name(watched_node()));
   w.active = w.listen_fd >= 0;
 }
 
@@ -282,6 +311,6 @@ void kit_watch_stop() {
     drain(watcher);
     kitsys::watch_close(watcher.fd);
   }
-  kitsys::watch_stop(w.listen_fd, w.path);
+  kitsys::watch_stop(w.listen_fd);
   w = Watch{};
 }

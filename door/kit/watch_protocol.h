@@ -9,6 +9,8 @@
 //   'O' bytes exactly as sent to the caller
 //   'L' the status line: its attribute, 1 when a chat is on (else 0), then
 //       the 80 characters
+//   'X' the door takes no more watchers (kMaxWatchers are on): sent after
+//       'I', then the door closes the connection
 // Watcher to door: plain bytes. Outside a chat each is a command (H hang up,
 // D drop to the board, + and - a minute more or less, C chat, in any case);
 // in a chat every byte is the sysop's typing and Esc ends the chat.
@@ -24,6 +26,7 @@ constexpr char kInfo = 'I';
 constexpr char kScreen = 'S';
 constexpr char kOutput = 'O';
 constexpr char kStatus = 'L';
+constexpr char kFull = 'X';
 constexpr size_t kMaxPayload = 0xFFFF;
 
 // One frame; output longer than kMaxPayload is split into several.

@@ -72,4 +72,32 @@ TEST(TavrdumpTest, NamesInTheSysopsLocale) {
   EXPECT_NE(c.out.find("\"B\\x81ster \\xB0\\x1B[2J\""), std::string::npos) << c.out;
 }
 
+// A file name is anyone's to choose (a planted NOTE.<Esc>]0;...): the name
+// reaches the sysop's terminal escaped, in every message that shows it.
+TEST(TavrdumpTest, FileNamesReachTheTerminalEscaped) {
+  const test_support::TempDir scratch("tavrdump-names");
+  struct Case {
+    const char* name;
+    bool exists;
+    const char* locale;
+    const char* shows;
+  } cases[] = {
+      {"NOTE.\x1b]0;owned\x07", true, "C.UTF-8", "NOTE.\\x1B]0;owned\\x07: 0 notes"},
+      {"NOTE.\x1b[2J\x1b[6n", false, "C.UTF-8", "NOTE.\\x1B[2J\\x1B[6n: cannot read"},
+      {"NOTE.\xc2\x9b" "2J", true, "C.UTF-8", "NOTE.\\xC2\\x9B2J: 0 notes"},  // C1 CSI
+      {"NOTE.B\xc3\xa4r", true, "C.UTF-8", "NOTE.B\xc3\xa4r: 0 notes"},
+      {"NOTE.B\xc3\xa4r", true, "C", "NOTE.B\\xC3\\xA4r: 0 notes"},
+      {"x\x1b]0;t\x07.txt", true, "C", "x\\x1B]0;t\\x07.txt: not a note file"},
+  };
+  for (const Case& c : cases) {
+    if (c.exists) scratch.put(c.name, "");
+    // The shell's single quotes pass every byte but the quote itself.
+    const DumpRun run =
+        run_tavrdump("'" + scratch.file(c.name) + "'", std::string("LC_ALL=") + c.locale + " ");
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.shows << "\n" << run.out;
+    EXPECT_EQ(run.out.find_first_of("\x1b\x07"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace

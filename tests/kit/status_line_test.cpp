@@ -7,25 +7,32 @@ namespace {
 
 using S = StatusStyle;
 
+// A drop file without a location (DOOR32.SYS has none) leaves out the
+// words that would join it to the name.
 TEST(StatusLine, EachStyleShowsEveryFieldInItsOwnLayout) {
-  const StatusFields fields{"Sam Spaniel", "Dogtown", 42, true,
-                            "Grumbleby's Bar & Grill v.2.00, Freeware from the TAVR team"};
   struct Case {
     S style;
+    const char* location;
     const char* text;
     uint8_t attribute;
   };
   const Case cases[] = {
-      {S::standard,
+      {S::standard, "Dogtown",
        "Sam Spaniel of Dogtown                   (PAGE ON)  Time: 42    Grumbleby's Bar &", 0x70},
-      {S::remote_access,
+      {S::remote_access, "Dogtown",
        "Sam Spaniel              Dogtown            Left: 42 min   (PAGE ON)  Grumbleby's", 0x1F},
-      {S::wildcat,
+      {S::wildcat, "Dogtown",
        "Grumbleby's Bar & Gr | Sam Spaniel          | Dogtown     | 42 mins (PAGE ON)   ", 0x3E},
-      {S::pcboard,
+      {S::pcboard, "Dogtown",
        "(42) Sam Spaniel - Dogtown                         (PAGE ON)  Grumbleby's Bar & G", 0x30},
+      {S::standard, "",
+       "Sam Spaniel                              (PAGE ON)  Time: 42    Grumbleby's Bar &", 0x70},
+      {S::pcboard, "",
+       "(42) Sam Spaniel                                   (PAGE ON)  Grumbleby's Bar & G", 0x30},
   };
   for (const Case& c : cases) {
+    const StatusFields fields{"Sam Spaniel", c.location, 42, true,
+                              "Grumbleby's Bar & Grill v.2.00, Freeware from the TAVR team"};
     const StatusLine line = status_line(c.style, fields);
     EXPECT_EQ(line.text, std::string(c.text).substr(0, 80)) << static_cast<int>(c.style);
     EXPECT_EQ(line.text.size(), 80u);

@@ -131,16 +131,27 @@ std::string door32_sys(const std::string& user, const std::string& minutes) {
                 minutes, "1", std::to_string(kNode)});
 }
 
-int attach(const std::string& path) {
-  sockaddr_un address{};
+// False when `path` is too long for a Unix socket's name.
+bool unix_address(const std::string& path, sockaddr_un& address) {
+  address = {};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
+  if (path.size() >= sizeof address.sun_path) return false;
   memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  return true;
+}
+
+// A watcher of the test's own: connected to the door's socket, reading and
+// writing only as the test does. -1 when it cannot connect (at once, with
+// `non_blocking`, when the listener takes no more connections).
+int attach(const std::string& path, bool non_blocking) {
+  sockaddr_un address;
+  if (!unix_address(path, address)) return -1;
+  const int fd =
+      socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0), 0);
   if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     return fd;
   }
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) close(fd);
   return -1;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <functional>
 #include <memory>
@@ -119,10 +120,14 @@ class SocketDoor : public Line {
   std::string raw_, console_;
 };
 
+// False when `path` is too long for a Unix socket's name.
+bool unix_address(const std::string& path, sockaddr_un& address);
+
 // A watcher of the test's own: connected to the door's watch socket at
 // `path`, reading and writing only as the test does. -1 when it cannot
-// connect.
-int attach(const std::string& path);
+// connect (at once, with `non_blocking`, when the listener takes no more
+// connections).
+int attach(const std::string& path, bool non_blocking = false);
 
 // Holds a whole file the way another node's deny-all open does.
 class HeldFile {

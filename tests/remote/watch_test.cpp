@@ -2,6 +2,7 @@
 // tavrwatch on another (the sysop's, a UTF-8 terminal of 27 rows: the
 // caller's 25, the help line, the status line).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
+#include "tests/harness/other_user.h"
 #include "tests/remote/remote.h"
 
 namespace remote {
@@ -23,11 +26,12 @@ constexpr int kStatusRow = 26;
 struct WatchedBoard {
   // `door32`: the caller on an inherited socket (DOOR32.SYS), else on the
   // board's pseudo-terminal (DOOR.SYS).
-  explicit WatchedBoard(const std::string& node_config_extra = "", bool door32 = false)
+  explicit WatchedBoard(const std::string& node_config_extra = "", bool door32 = false,
+                        const std::string& user = "Sam Spaniel")
       : board(node_config_extra) {
     ok = board.ok() && !board.dir.install(harness::program("tavrwatch")).empty() &&
-         (door32 ? board.write_drop("DOOR32.SYS", door32_sys())
-                 : board.write_drop("DOOR.SYS", door_sys()));
+         (door32 ? board.write_drop("DOOR32.SYS", door32_sys(user))
+                 : board.write_drop("DOOR.SYS", door_sys(user)));
   }
   std::string socket_path() const { return board.dir.file("TAVR2.SOK"); }
   harness::Options watcher(std::vector<std::string> args = {"2"}) const {
@@ -59,16 +63,21 @@ std::string shown(const harness::Terminal& t, int row) {
   return text;
 }
 
-// True when both show the same 25 rows of text.
+// True when both show the same 25 rows of text, once each has drawn what
+// it was sent (tavrwatch's curses may be halfway through moving rows).
 ::testing::AssertionResult same_screen(harness::Terminal& caller, harness::Terminal& sysop) {
-  for (int r = 0; r < 25; ++r) {
-    if (shown(caller, r) != shown(sysop, r)) {
+  for (const long long deadline = now_ms() + kWaitMs;;) {
+    int r = 0;
+    while (r < 25 && shown(caller, r) == shown(sysop, r)) ++r;
+    if (r == 25) return ::testing::AssertionSuccess();
+    if (now_ms() >= deadline) {
       return ::testing::AssertionFailure() << "row " << r << ": caller \"" << caller.row_text(r)
                                            << "\", sysop \"" << sysop.row_text(r) << "\"\n"
                                            << sysop.screen_text();
     }
+    caller.pump(10);
+    sysop.pump(10);
   }
-  return ::testing::AssertionSuccess();
 }
 
 // Pumps both terminals until `text` shows on the sysop's.
@@ -80,6 +89,50 @@ bool sysop_sees(harness::Terminal& caller, harness::Terminal& sysop, const std::
   }
   return false;
 }
+
+// Everything a watcher of the test's own gets until the door closes it (or
+// kWaitMs pass).
+std::string read_to_end(int fd) {
+  std::string got;
+  char buffer[65536];
+  for (const long long deadline = now_ms() + kWaitMs; now_ms() < deadline;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// A socket someone else listens on at `path`, as a local user may plant one
+// in a door directory others can write.
+int listen_at(const std::string& path, int backlog) {
+  sockaddr_un address;
+  if (!unix_address(path, address)) return -1;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      listen(fd, backlog) == 0) {
+    return fd;
+  }
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// What the accepted connections waiting on `listen_fd` carried: the bytes
+// every watcher sent before it closed.
+std::string what_watchers_sent(int listen_fd) {
+  std::string got;
+  for (int fd; (fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; close(fd)) {
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+      got.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  return got;
+}
+
+void set_non_blocking_for_test(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 bool socket_file(const std::string& path, mode_t* mode = nullptr) {
   struct stat st {};
@@ -95,6 +148,9 @@ struct SeeCase {
   const char* minutes;  // the status line's minutes, %d for the number
   const char* status_start;
   int status_fg, status_bg;
+  // The board writes DOOR32.SYS for a caller on the pseudo-terminal: it
+  // has no location.
+  bool door32 = false;
 };
 
 class WatchSees : public ::testing::TestWithParam<SeeCase> {};
@@ -109,6 +165,12 @@ TEST_P(WatchSees, SysopSeesTheCallersScreenAndStatusLine) {
   const SeeCase& c = GetParam();
   WatchedBoard b(c.node_config);
   ASSERT_TRUE(b.ok);
+  if (c.door32) {
+    ASSERT_EQ(std::remove(b.board.dir.file("drop/DOOR.SYS").c_str()), 0);
+    ASSERT_TRUE(b.board.write_drop(
+        "DOOR32.SYS", "0\r\n-1\r\n38400\r\nRemote BBS\r\n1\r\nSam Spaniel\r\n"
+                      "Sam Spaniel\r\n50\r\n60\r\n1\r\n2\r\n"));
+  }
   auto door = door_at_title(b, c.caller_utf8);
   mode_t mode = 0;
   ASSERT_TRUE(socket_file(b.socket_path(), &mode));
@@ -161,10 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
         SeeCase{"Standard", false, "", "Time: %d", "Sam Spaniel of", 0, 7},
         SeeCase{"Utf8Caller", true, "", "Time: %d", "Sam Spaniel of", 0, 7},
         SeeCase{"PcBoard", false, "Personality pcboard\r\n", "(%d) Sam", "(60) Sam Spaniel", 0, 3},
-        SeeCase{"Wildcat", false, "Personality WILDCAT\r\n", "%d mins", "Grumbleby's Bar", 14, 3}),
+        SeeCase{"Wildcat", false, "Personality WILDCAT\r\n", "%d mins", "Grumbleby's Bar", 14, 3},
+        SeeCase{"Door32NoLocation", false, "", "Time: %d", "Sam Spaniel                 ", 0, 7,
+                true}),
     [](const ::testing::TestParamInfo<SeeCase>& info) { return std::string(info.param.name); });
 
-// Another user of the machine reaches neither the socket nor the visit.
+// Another user of the machine reaches neither the socket nor the visit;
+// its --list shows the visit as one it may not watch.
 TEST(Watch, OtherUserCannotAttach) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run tavrwatch as nobody";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv (util-linux)";
@@ -172,13 +237,19 @@ TEST(Watch, OtherUserCannotAttach) {
   ASSERT_TRUE(b.ok);
   ASSERT_EQ(chmod(b.board.dir.path().c_str(), 0755), 0);  // the folder itself is open
   auto door = door_at_title(b);
-  harness::Options o = b.watcher();
-  o.argv.insert(o.argv.begin(),
-                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  harness::Piped nobody(o);
+  const auto as_nobody = [&](std::vector<std::string> args) {
+    harness::Options o = b.watcher(std::move(args));
+    o.argv.insert(o.argv.begin(),
+                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return o;
+  };
+  harness::Terminal nobody(as_nobody({"2"}));
   EXPECT_EQ(nobody.wait_exit(kWaitMs), 1);
-  EXPECT_NE(nobody.err().find("node 2's door runs as another user"), std::string::npos)
-      << nobody.err();
+  EXPECT_NE(nobody.raw().find("node 2's door runs as another user"), std::string::npos)
+      << nobody.raw();
+  harness::Piped list(as_nobody({"--list"}));
+  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(list.raw(), "Node 2: a visit of another user\n") << list.err();
   ASSERT_TRUE(door->send(" "));
   ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs)) << door->screen_text();
   ASSERT_TRUE(door->send("r"));
@@ -221,17 +292,50 @@ TEST(Watch, HangUpAndDropEndTheDoorWithTheirCodes) {
   }
 }
 
+// At the entrance's menu, and while the door waits for a note file another
+// program holds, with the talk's story composed but not yet sent: the chat
+// ends with the caller's screen as it would have been without it.
 TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
+  for (const bool held_note : {false, true}) {
+  SCOPED_TRACE(held_note ? "held note file" : "menu");
   WatchedBoard b("ChatUserColour bright yellow\r\nChatSysopColour bright green on blue\r\n");
   ASSERT_TRUE(b.ok);
   auto door = door_at_title(b);
   ASSERT_TRUE(door->send(" "));
   ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
   harness::Terminal sysop(b.watcher());
-  ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel"));
-  door->pump(200);
+  ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel")) << sysop.raw();
+  std::unique_ptr<HeldFile> held;
+  const char* story = "You spend many hours conversing with Grumbleby.";
+  if (held_note) {
+    ASSERT_TRUE(door->send("g"));
+    ASSERT_TRUE(door->wait_for_text("rder your food", kWaitMs));
+    held = std::make_unique<HeldFile>(b.board.dir.file("NOTE.7"));
+    ASSERT_TRUE(held->held());
+    ASSERT_TRUE(door->send("t"));
+  }
+  door->pump(300);
   std::vector<std::string> before;
   for (int r = 0; r < 25; ++r) before.push_back(door->row_text(r));
+  if (held_note) {
+    ASSERT_FALSE(door->wait_for_text(story, 0)) << "the story was sent before the wait";
+    ASSERT_TRUE(sysop.send("c"));
+    ASSERT_TRUE(door->wait_for_text(story, kWaitMs)) << door->screen_text();
+    door->pump(100);
+    ASSERT_TRUE(sysop.send("\x1b"));
+    ASSERT_TRUE(sysop_sees(*door, sysop, "H hang up"));
+    door->pump(300);
+    EXPECT_TRUE(door->wait_for_text(story, 0)) << door->screen_text();
+    EXPECT_FALSE(door->wait_for_text("breaks in", 0)) << door->screen_text();
+    held.reset();
+    ASSERT_TRUE(door->wait_for_text("worthy!!!", kWaitMs)) << door->screen_text();
+    ASSERT_TRUE(sysop_sees(*door, sysop, "worthy!!!")) << sysop.screen_text();
+    door->pump(200);
+    sysop.pump(200);
+    EXPECT_TRUE(door->wait_for_text(story, 0)) << door->screen_text();
+    EXPECT_TRUE(same_screen(*door, sysop));
+    continue;
+  }
 
   ASSERT_TRUE(sysop.send("c"));
   ASSERT_TRUE(door->wait_for_text("The sysop breaks in for a chat.", kWaitMs));
@@ -279,6 +383,7 @@ TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
   ASSERT_TRUE(door->wait_for_bytes("rder your food", kWaitMs, mark)) << door->screen_text();
   ASSERT_TRUE(door->send("qr"));
   EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+  }
 }
 
 // A watcher killed mid-visit, and one that connected and never reads: the
@@ -371,6 +476,35 @@ TEST(Watch, CommandsAndChatTextInOneWrite) {
   EXPECT_NE(door->raw().find("Howdy H"), std::string::npos);
   EXPECT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
   EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
+
+  // A hundred chats begun and ended in one write: the first runs, the
+  // others come within a second of its end and start none (each would draw
+  // the caller's screen again); the + after them is a command again. A
+  // second later a chat starts as ever.
+  const auto chats = [&] {
+    size_t count = 0;
+    for (size_t at = 0; (at = door->raw().find("breaks in for a chat", at)) != std::string::npos;
+         ++at) {
+      ++count;
+    }
+    return count;
+  };
+  const size_t chats_before = chats();
+  door->pump(1200);
+  std::string flood;
+  for (int i = 0; i < 100; ++i) flood += "C\x1b";
+  flood += "+";
+  ASSERT_EQ(write(watcher, flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
+  EXPECT_TRUE(read_until("Time: 63")) << door->screen_text();
+  door->pump(300);
+  EXPECT_EQ(chats(), chats_before + 1);
+  door->pump(1200);
+  ASSERT_EQ(write(watcher, "C\x1b", 2), 2);
+  for (const long long deadline = now_ms() + kWaitMs;
+       chats() < chats_before + 2 && now_ms() < deadline;) {
+    door->pump(10);
+  }
+  EXPECT_EQ(chats(), chats_before + 2);
   ASSERT_EQ(write(watcher, "d", 1), 1);
   EXPECT_EQ(door->wait_exit(kWaitMs), 5);
   close(watcher);
@@ -440,9 +574,9 @@ TEST(Watch, NextDoorReplacesTheSocketOfAKilledDoor) {
   harness::Piped none(b.watcher({"--list"}));
   EXPECT_EQ(none.wait_exit(kWaitMs), 0);
   EXPECT_EQ(none.raw(), "No visit is running.\n");
-  harness::Piped refused(b.watcher());
+  harness::Terminal refused(b.watcher());
   EXPECT_EQ(refused.wait_exit(kWaitMs), 1);
-  EXPECT_NE(refused.err().find("no visit on node 2"), std::string::npos) << refused.err();
+  EXPECT_NE(refused.raw().find("no visit on node 2"), std::string::npos) << refused.raw();
 
   auto door = door_at_title(b);
   mode_t mode = 0;
@@ -455,6 +589,321 @@ TEST(Watch, NextDoorReplacesTheSocketOfAKilledDoor) {
   ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!")) << sysop.screen_text();
   ASSERT_TRUE(sysop.send("H"));
   EXPECT_EQ(door->wait_exit(kWaitMs), 2);
+}
+
+}  // namespace
+}  // namespace remote
+
+namespace remote {
+namespace {
+
+// tavrwatch started with standard output or input closed, on pipes, or on
+// a terminal that cannot move its cursor: it refuses, and the caller's
+// visit goes on untouched (with output closed, curses' first bytes once
+// reached the door as the sysop's H).
+TEST(Watch, RefusedWithoutAUsableTerminal) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  const std::string program = b.board.dir.file("tavrwatch");
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    const char* term;  // nullptr: xterm
+    bool pipes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"output closed", {"/bin/sh", "-c", "exec \"$0\" 2 >&-", program}, nullptr, false,
+       "tavrwatch: needs a terminal on standard input and output."},
+      {"input closed", {"/bin/sh", "-c", "exec \"$0\" 2 <&-", program}, nullptr, false,
+       "tavrwatch: needs a terminal on standard input and output."},
+      {"pipes", {program, "2"}, nullptr, true,
+       "tavrwatch: needs a terminal on standard input and output."},
+      {"TERM=dumb", {program, "2"}, "dumb", false,
+       "tavrwatch: this terminal cannot move its cursor, so it cannot show the node (TERM=dumb)."},
+      {"TERM unknown", {program, "2"}, "\x1b]0;x\x07", false,
+       "tavrwatch: this terminal cannot show the node (TERM=\\x1B]0;x\\x07)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::Options o = b.watcher();
+    o.argv = c.argv;
+    if (c.term) o.env.push_back(std::string("TERM=") + c.term);
+    std::string said;
+    if (c.pipes) {
+      harness::Piped sysop(o);
+      EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
+      said = sysop.err();
+    } else {
+      harness::Terminal sysop(o);
+      EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
+      said = sysop.raw();
+    }
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(said.find_first_of("\x07"), std::string::npos) << said;
+    door->pump(200);
+    EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
+  }
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs)) << door->screen_text();
+  ASSERT_TRUE(door->send("r"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+}
+
+// A caller's name with a window title, a screen clear and a cursor query in
+// it (DOOR32.SYS carries what the board was told): --list shows it escaped.
+TEST(Watch, ListShowsTheCallersNameEscaped) {
+  WatchedBoard b("", true, "Sam \x1b]0;pwned\x07\x1b[2J\x1b[6n\x9b");
+  ASSERT_TRUE(b.ok);
+  auto line = start(b.board, Transport::socket);
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+  struct Case {
+    const char* lang;
+    const char* shows;
+  };
+  for (const Case c : {Case{"LANG=C.UTF-8", "Node 2: Sam \\x1B]0;pwned\\x07\\x1B[2J\\x1B[6n\u00A2\n"},
+                       Case{"LANG=C", "Node 2: Sam \\x1B]0;pwned\\x07\\x1B[2J\\x1B[6n\\x9B\n"}}) {
+    harness::Options o = b.watcher({"--list"});
+    o.env = {c.lang};
+    harness::Piped list(o);
+    EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+    EXPECT_EQ(list.raw(), c.shows) << c.lang;
+  }
+  ASSERT_TRUE(line->signal(SIGUSR2));
+  EXPECT_EQ(line->wait_exit(kWaitMs), 5);
+}
+
+// Sockets planted in a door directory others can write, before the door
+// starts: one whose listener takes no more connections, one of a program
+// that is no door (the test's own), and one of another user. The door
+// never waits on them (the visit runs unwatched), and a watcher neither
+// hangs nor sends them a byte: it says why.
+TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
+  enum class Plant { full_backlog, other_program, other_user };
+  struct Case {
+    const char* name;
+    Plant plant;
+    const char* says;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"full backlog", Plant::full_backlog, "tavrwatch: node 2 does not answer.",
+       "Node 2: does not answer\n"},
+      {"other program", Plant::other_program, "tavrwatch: node 2's socket is not this door's",
+       "Node 2: not this door's socket (no TAVR.EXE of this directory)\n"},
+      {"other user", Plant::other_user, "tavrwatch: node 2's socket is not this door's",
+       "Node 2: not this door's socket (no TAVR.EXE of this directory)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.plant == Plant::other_user && geteuid() != 0) continue;  // needs root to be nobody
+    WatchedBoard b;
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(chmod(b.board.dir.path().c_str(), 0777), 0);
+    std::vector<int> held;  // connections that fill the backlog
+    int planted = -1;
+    int ready[2], stop[2], told[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(told), 0);
+    std::thread other;
+    if (c.plant == Plant::other_user) {
+      // nobody listens, then tells what its watchers sent.
+      other = std::thread([&, path = b.socket_path()] {
+        harness::as_nobody([&] {
+          const int fd = listen_at(path, 8);
+          char byte = fd >= 0 ? 'y' : 'n';
+          if (write(ready[1], &byte, 1) != 1 || read(stop[0], &byte, 1) != 1 || fd < 0) {
+            return false;
+          }
+          set_non_blocking_for_test(fd);
+          const std::string got = what_watchers_sent(fd);
+          return write(told[1], got.data(), got.size()) == static_cast<ssize_t>(got.size());
+        });
+        close(told[1]);
+      });
+      char byte = 0;
+      ASSERT_EQ(read(ready[0], &byte, 1), 1);
+      ASSERT_EQ(byte, 'y');
+    } else {
+      planted = listen_at(b.socket_path(), c.plant == Plant::full_backlog ? 0 : 8);
+      ASSERT_GE(planted, 0);
+      set_non_blocking_for_test(planted);
+      for (int i = 0, fd; c.plant == Plant::full_backlog && i < 16 &&
+                          (fd = attach(b.socket_path(), true)) >= 0;
+           ++i) {
+        held.push_back(fd);
+      }
+      if (c.plant == Plant::full_backlog) {
+        ASSERT_LT(held.size(), 16u) << "backlog not full";
+      }
+    }
+
+    auto door = door_at_title(b);  // not held at the start
+    EXPECT_TRUE(socket_file(b.socket_path())) << "the planted socket was removed";
+    harness::Terminal sysop(b.watcher());
+    EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
+    EXPECT_NE(sysop.raw().find(c.says), std::string::npos) << sysop.raw();
+    harness::Piped list(b.watcher({"--list"}));
+    EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+    EXPECT_EQ(list.raw(), c.listed);
+
+    std::string sent;
+    if (c.plant == Plant::other_user) {
+      ASSERT_EQ(write(stop[1], "x", 1), 1);
+      char buffer[4096];
+      for (ssize_t n; (n = read(told[0], buffer, sizeof buffer)) > 0;) {
+        sent.append(buffer, static_cast<size_t>(n));
+      }
+      other.join();
+    } else if (c.plant == Plant::other_program) {
+      sent = what_watchers_sent(planted);
+    }
+    EXPECT_EQ(sent, "") << "a watcher talked to the planted socket";
+    for (int fd : held) close(fd);
+    if (planted >= 0) close(planted);
+    for (int fd : {ready[0], ready[1], stop[0], stop[1], told[0]}) close(fd);
+
+    ASSERT_TRUE(door->send(" "));
+    ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs)) << door->screen_text();
+    ASSERT_TRUE(door->send("r"));
+    EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+    EXPECT_TRUE(socket_file(b.socket_path())) << "the door removed a socket not its own";
+  }
+}
+
+// A door that takes no watcher (stopped here; a door stuck elsewhere is
+// the same): tavrwatch and --list say so after a second, and once
+// the door goes on it is watched as ever.
+TEST(Watch, DoorThatDoesNotAcceptDoesNotAnswer) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  ASSERT_TRUE(door->signal(SIGSTOP));
+  harness::Terminal sysop(b.watcher());
+  EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
+  EXPECT_NE(sysop.raw().find("tavrwatch: node 2 does not answer."), std::string::npos)
+      << sysop.raw();
+  harness::Piped list(b.watcher({"--list"}));
+  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(list.raw(), "Node 2: does not answer\n");
+  ASSERT_TRUE(door->signal(SIGCONT));
+  harness::Terminal again(b.watcher());
+  ASSERT_TRUE(sysop_sees(*door, again, "PAW A KEY!")) << again.screen_text();
+  ASSERT_TRUE(again.send("H"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 2);
+}
+
+// Another user swaps a link to a file of root's in for the socket the
+// moment the door has bound it: the door changes no mode through the link
+// (the socket was born 0600) and runs the visit unwatched.
+TEST(Watch, LinkSwappedInAfterBindChangesNothing) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  ASSERT_TRUE(b.board.dir.write_file("victim", "root's own\n"));
+  const std::string victim = b.board.dir.file("victim");
+  ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+  harness::Options o = b.board.options();
+  o.env = {std::string("LD_PRELOAD=") + WATCH_BIND_SWAP, "TAVR_TEST_LINK_TARGET=" + victim,
+           "ASAN_OPTIONS=verify_asan_link_order=0"};
+  harness::Terminal door(o);
+  ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+  struct stat st {};
+  ASSERT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(b.board.dir.read_file("victim"), "root's own\n");
+  ASSERT_EQ(lstat(b.socket_path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is another's: left alone";
+  ASSERT_TRUE(door.send(" "));
+  ASSERT_TRUE(door.wait_for_text("eturn to Streets", kWaitMs)) << door.screen_text();
+  ASSERT_TRUE(door.send("r"));
+  EXPECT_EQ(door.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(b.board.dir.read_file("victim"), "root's own\n");
+}
+
+// A door directory whose path is longer than a Unix socket's name may be:
+// the door listens and the sysop watches all the same.
+TEST(Watch, DoorDirectoryOfAnyLength) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  const std::string sub = std::string(60, 'd') + "/" + std::string(60, 'e') + "/";
+  ASSERT_TRUE(b.board.dir.make_directory(sub));
+  const std::string dir = b.board.dir.file(sub);
+  ASSERT_GT(dir.size(), 120u);
+  ASSERT_FALSE(b.board.dir.install(harness::program("TAVR.EXE"), sub + "TAVR.EXE").empty());
+  ASSERT_FALSE(b.board.dir.install(harness::program("tavrwatch"), sub + "tavrwatch").empty());
+  ASSERT_TRUE(b.board.dir.write_file(sub + "TAVR.CFG", b.board.dir.read_file("TAVR.CFG")));
+  harness::Terminal door(harness::Options({dir + "TAVR.EXE", "/N:2"}, b.board.drop_dir()));
+  ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+  mode_t mode = 0;
+  ASSERT_TRUE(socket_file(dir + "TAVR2.SOK", &mode));
+  EXPECT_EQ(mode, 0600u);
+
+  harness::Options o = b.watcher({"--list"});
+  o.argv[0] = dir + "tavrwatch";
+  harness::Piped list(o);
+  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(list.raw(), "Node 2: Sam Spaniel\n");
+  o.argv[1] = "2";
+  harness::Terminal sysop(o);
+  ASSERT_TRUE(sysop_sees(door, sysop, "PAW A KEY!")) << sysop.screen_text();
+  ASSERT_TRUE(sysop.send("H"));
+  EXPECT_EQ(door.wait_exit(kWaitMs), 2);
+  EXPECT_FALSE(socket_file(dir + "TAVR2.SOK"));
+}
+
+// Eight watchers at most: the ninth is told so and closed, a flood of
+// connections takes none of the door's descriptors, and the visit's own
+// files (the award's note) are written as ever.
+TEST(Watch, EightWatchersAtMost) {
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  auto door = door_at_title(b);
+  std::vector<int> watchers;
+  for (int i = 0; i < 8; ++i) {
+    watchers.push_back(attach(b.socket_path()));
+    ASSERT_GE(watchers.back(), 0);
+  }
+  door->pump(300);
+  const int ninth = attach(b.socket_path());
+  ASSERT_GE(ninth, 0);
+  const std::string told = read_to_end(ninth);
+  close(ninth);
+  EXPECT_NE(told.find(std::string("X\0\0", 3)), std::string::npos) << told;
+  harness::Terminal sysop(b.watcher());
+  EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
+  EXPECT_NE(sysop.raw().find("tavrwatch: node 2 has 8 watchers already."), std::string::npos)
+      << sysop.raw();
+
+  std::vector<int> flood;
+  for (int i = 0; i < 300; ++i) {
+    const int fd = attach(b.socket_path());
+    if (fd >= 0) flood.push_back(fd);
+    if (i % 16 == 0) door->pump(1);
+  }
+  EXPECT_EQ(flood.size(), 300u);
+  ASSERT_TRUE(door->send(" "));
+  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
+  ASSERT_TRUE(door->send("g"));
+  ASSERT_TRUE(door->wait_for_text("rder your food", kWaitMs));
+  ASSERT_TRUE(door->send("t"));
+  ASSERT_TRUE(door->wait_for_text("worthy!!!", kWaitMs)) << door->screen_text();
+  door->pump(300);
+  const std::string notes = b.board.dir.read_file("NOTE.7");
+  EXPECT_GT(notes.size(), 0u);
+  EXPECT_EQ(notes.size() % kNoteRecord, 0u);
+  for (int fd : flood) close(fd);
+
+  // One watcher gone: there is room again.
+  close(watchers.back());
+  watchers.pop_back();
+  door->pump(300);
+  harness::Piped list(b.watcher({"--list"}));
+  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(list.raw(), "Node 2: Sam Spaniel\n");
+  for (int fd : watchers) close(fd);
+  EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
 }
 
 }  // namespace
