@@ -82,6 +82,37 @@ TEST(Saves, RunAsRootEveryFileStaysTheBoardUsers) {
   EXPECT_FALSE(exists(dir / "3RDPARTY.!!!"));
 }
 
+// The board's user owns the door's and the host game's directories and
+// links the utility's files there to root's: run as root, the utility
+// follows none of them, saves nothing and leaves root's files as they were.
+TEST(Saves, RunAsRootLinksOfTheBoardsUserAreRefused) {
+  REQUIRE_ROOT();
+  TempDir dir, system;
+  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNogroup), 0);
+  const char* names[] = {"TAVR.CFG", "3RDPARTY.MNU", "PWL.NWS"};
+  for (const char* name : names) write_file(system / name, std::string("root's ") + name);
+  ASSERT_TRUE(as_nobody([&] {
+    std::error_code ec;
+    for (const char* name : names) std::filesystem::create_symlink(system / name, dir / name, ec);
+    return !ec;
+  }));
+  write_file(dir / "TAVR.!!!", "left by a killed run");
+
+  EXPECT_FALSE(cfgutil::save_settings(dir.path(), {"/srv/pw/", 2, 0}));
+  EXPECT_EQ(cfgutil::add_entry(dir.path(), kDoor, true), cfgutil::AddResult::unreadable);
+  EXPECT_FALSE(cfgutil::find_entry(dir.path()));
+  EXPECT_EQ(cfgutil::remove_entry(dir.path()), cfgutil::RemoveResult::unreadable);
+  EXPECT_FALSE(cfgutil::announce_launch(dir.path()));
+  EXPECT_FALSE(platform::remove_leftover_temporary(dir / "TAVR.CFG", "TAVR.!!!"));
+
+  for (const char* name : names) {
+    EXPECT_EQ(read_file(system / name), std::string("root's ") + name);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << name;
+  }
+  EXPECT_FALSE(exists(system / "TAVR.!!!"));
+  EXPECT_FALSE(exists(system / "3RDPARTY.!!!"));
+}
+
 TEST(Saves, LinkedFilesStayLinksToTheFileTheyName) {
   TempDir dir;
   std::filesystem::create_directories(dir / "door");
