@@ -235,7 +235,7 @@ TEST_F(AwardTest, LostNoteIsReportedOnItsOwnLineAndNeverAnnounced) {
     fresh_screen();
     line.input = "x";
     award(2, 300, 1, "`# found");
-    EXPECT_NE(screen().find("Can't open file: " + path("NOTE.12") + ".\n\r" + attr(0x0C) +
+    EXPECT_NE(screen().find("Can't open file: " + note_path() + ".\n\r" + attr(0x0C) +
                             kSeparator + "\n\r\n\r"),
               std::string::npos)
         << screen();

@@ -210,7 +210,7 @@ TEST_F(HostFilesTest, NoteFileThatIsNoPlainFileOfTheGameIsNeverWritten) {
       // links only.
       {"a link of the host directory's owner, followed as root",
        [&] {
-         ASSERT_EQ(chown(dir.c_str(), harness::kNobody, harness::kNogroup), 0);
+         ASSERT_EQ(lchown(dir.string().c_str(), harness::kNobody, harness::kNogroup), 0);
          ASSERT_TRUE(harness::as_nobody([&] {
            std::error_code ec;
            std::filesystem::create_symlink(path("SYSTEM"), path("NOTE.12"), ec);
