@@ -9,7 +9,7 @@
 std::string note_heading();
 
 // The one way a change of the caller's statistics reaches the host game:
-// builds the message ("`9" name, text, " `@" amount, white stat name), posts
+// builds the message ("`9" name, text, " `@" amount, white stat name),
 // appends the note (its bones code is visit.bones_in_paw less INFO line 7
 // read now), then posts it as news when visit.news_enabled is 1 and the
 // note was written (a lost note is never announced), and shows it to the
