@@ -17,9 +17,18 @@ void back_to_menu(platform::Console& con) {
   con.pause_ms(1000);
 }
 
-void installed(Utility& u) {
+// Another door directory's entry (or this door's path spelt another way) is
+// never this door's to add to or take out: the sysop is told it is there.
+void other_copy_listed(platform::Console& con, const std::string& other_copy) {
+  if (other_copy.empty()) return;
+  con.write(with_value("Another copy is listed in 3RDPARTY.MNU (left as it is): %s", other_copy) +
+            line_ends(2));
+}
+
+void installed(Utility& u, const std::string& other_copy) {
   platform::Console& con = u.console;
   con.write(line_ends(1) + with_value("%s is now installed!", kTitle) + line_ends(2));
+  other_copy_listed(con, other_copy);
   if (ask_yes_no(con, "Would you like to announce it in the Daily Herald [Y\\n]?: ") &&
       !announce_launch(u.settings.host_directory)) {
     // A news file that is there but cannot be written is never dropped
@@ -40,19 +49,20 @@ void menu_unreadable(platform::Console& con, int ends_before) {
   con.pause_ms(2000);
 }
 
-void already_installed(platform::Console& con) {
+void already_installed(platform::Console& con, const std::string& other_copy) {
   con.write(line_ends(12) + with_value("Looks like %s is already installed!", kTitle) +
             line_ends(1));
+  other_copy_listed(con, other_copy);
   con.pause_ms(2000);
 }
 
 // What Install shows for the outcome of an add.
-void report_add(Utility& u, AddResult result) {
+void report_add(Utility& u, AddResult result, const std::string& other_copy) {
   switch (result) {
     case AddResult::added:
-      return installed(u);
+      return installed(u, other_copy);
     case AddResult::already_installed:
-      return already_installed(u.console);
+      return already_installed(u.console, other_copy);
     case AddResult::unreadable:
       return menu_unreadable(u.console, 3);
     case AddResult::no_menu_file:
@@ -74,7 +84,9 @@ void install_new_menu(Utility& u) {
   }
   // Created now unless another installer was quicker: then the entry
   // goes after its lines.
-  report_add(u, add_entry(u.settings.host_directory, u.door_path, true));
+  std::string other_copy;
+  const AddResult result = add_entry(u.settings.host_directory, u.door_path, true, &other_copy);
+  report_add(u, result, other_copy);
 }
 
 void still_installed(platform::Console& con, const std::string& what) {
@@ -105,9 +117,10 @@ void install(Utility& u) {
     return;
   }
   // The check for the entry and the append happen under one lock.
-  const AddResult result = add_entry(host, u.door_path, false);
+  std::string other_copy;
+  const AddResult result = add_entry(host, u.door_path, false, &other_copy);
   if (result == AddResult::no_menu_file) return install_new_menu(u);
-  report_add(u, result);
+  report_add(u, result, other_copy);
 }
 
 void uninstall(Utility& u) {
@@ -121,16 +134,19 @@ void uninstall(Utility& u) {
   }
   // The menu is held from its read to its replacement, so an entry another
   // installer adds meanwhile is not lost.
-  switch (remove_entry(u.settings.host_directory)) {
+  std::string other_copy;
+  switch (remove_entry(u.settings.host_directory, u.door_path, &other_copy)) {
     case RemoveResult::removed:
       // Kept letter for letter as sysops know it: "Unistall".
       con.write(line_ends(2) + with_value("Unistall of %s finished!", kTitle) + line_ends(3));
+      other_copy_listed(con, other_copy);
       back_to_menu(con);
       return;
     case RemoveResult::no_menu_file:
     case RemoveResult::not_installed:
       con.write(line_ends(3) + with_value("Looks like %s is not installed!", kTitle) +
                 line_ends(1));
+      other_copy_listed(con, other_copy);
       break;
     case RemoveResult::unreadable:
       return menu_unreadable(con, 5);

@@ -5,6 +5,7 @@
 #include "cfgutil/held_file.h"
 #include "cfgutil/text.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace cfgutil {
 
@@ -55,23 +56,37 @@ bool same_letters(std::string_view a, std::string_view b) {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The program a command line starts: its first word (the arguments follow
-// a blank), and of that the last path component, DOS or Linux style.
-std::string_view program_name(std::string_view line) {
+// a blank).
+std::string_view program_path(std::string_view line) {
   size_t start = 0;
   while (start < line.size() && is_blank(line[start])) ++start;
   size_t end = start;
   while (end < line.size() && !is_blank(line[end]) && line[end] != '\r' && line[end] != '\n') {
     ++end;
   }
-  std::string_view program = line.substr(start, end - start);
+  return line.substr(start, end - start);
+}
+
+// The last path component of the program, DOS or Linux style.
+std::string_view program_name(std::string_view line) {
+  std::string_view program = program_path(line);
   const size_t cut = program.find_last_of("/\\:");
   return cut == std::string_view::npos ? program : program.substr(cut + 1);
 }
 
-// The door's command line: the program it starts is TAVR.EXE, in any
-// letter case. A line that merely holds the text (XTAVR.EXE, an argument,
-// TAVR.EXE.BAK) is another module's.
+// A command line of the door program, this copy's or another's: the
+// program it starts is TAVR.EXE, in any letter case. A line that merely
+// holds the text (XTAVR.EXE, an argument, TAVR.EXE.BAK) is another
+// module's.
 bool names_door(std::string_view piece) { return same_letters(program_name(piece), kDoorName); }
+
+// This door's command line: its program is written as Install writes it,
+// the door's own path (by the system's rule for names: any letter case on
+// Windows). Another spelling of a path (another copy's directory, a relative
+// name, a link) is never taken for this door's.
+bool names_this_door(std::string_view piece, const std::string& door_path) {
+  return names_door(piece) && platform::same_path_text(std::string(program_path(piece)), door_path);
+}
 
 std::string menu_path(const std::string& host_directory) {
   return trimmed(host_directory + kMenuName);
@@ -82,22 +97,35 @@ std::string menu_path(const std::string& host_directory) {
 std::string entry_command(const std::string& door_path) { return door_path + " /N:*"; }
 std::string entry_title() { return "`$Grumbleby's Bar & Grill"; }
 
-bool contains_entry(std::string_view content) {
+MenuEntries entries_of(std::string_view content, const std::string& door_path) {
+  MenuEntries found;
   for (std::string_view piece : pieces(content)) {
-    if (names_door(piece)) return true;
+    if (!names_door(piece)) continue;
+    if (names_this_door(piece, door_path)) {
+      found.ours = true;
+    } else if (found.other_copy.empty()) {
+      found.other_copy = program_path(piece);
+    }
   }
-  return false;
+  return found;
 }
 
-std::string without_entry(std::string_view content) {
-  std::vector<std::string_view> lines = pieces(content);
+bool contains_entry(std::string_view content, const std::string& door_path) {
+  return entries_of(content, door_path).ours;
+}
+
+std::string without_entry(std::string_view content, const std::string& door_path) {
+  const std::vector<std::string_view> lines = pieces(content);
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (names_door(lines[i])) {
-      ++i;  // the title line that follows the command line
+    if (!names_this_door(lines[i], door_path)) {
+      out += lines[i];
       continue;
     }
-    out += lines[i];
+    // The title line that follows the command line goes with it, unless
+    // it is a command line of the door itself (an entry that lost its
+    // title, before another copy's or this door's next one).
+    if (i + 1 < lines.size() && !names_door(lines[i + 1])) ++i;
   }
   out += content.substr(visible_end(content));  // a Ctrl-Z and what follows it stay
   return out;
@@ -123,16 +151,19 @@ bool read_whole_file(const std::string& path, std::string& out) {
   return true;
 }
 
-bool find_entry(const std::string& host_directory) {
+bool find_entry(const std::string& host_directory, const std::string& door_path) {
   std::string content;
-  return read_whole_file(menu_path(host_directory), content) && contains_entry(content);
+  return read_whole_file(menu_path(host_directory), content) && contains_entry(content, door_path);
 }
 
-AddResult add_entry(const std::string& host_directory, const std::string& door_path, bool create) {
+AddResult add_entry(const std::string& host_directory, const std::string& door_path, bool create,
+                    std::string* other_copy) {
   HeldFile menu = hold_file(menu_path(host_directory), create);
   if (menu.state == HeldFile::State::missing) return AddResult::no_menu_file;
   if (menu.state == HeldFile::State::unreadable) return AddResult::unreadable;
-  if (contains_entry(menu.content)) return AddResult::already_installed;
+  const MenuEntries entries = entries_of(menu.content, door_path);
+  if (other_copy) *other_copy = entries.other_copy;
+  if (entries.ours) return AddResult::already_installed;
   // A file created just now holds the entry alone, its title without a
   // line end, as the host game's own installers leave it.
   const std::string text = menu.content.empty() ? created_menu_text(door_path)
@@ -148,13 +179,16 @@ bool append_entry(const std::string& host_directory, const std::string& door_pat
   return add_entry(host_directory, door_path, false) == AddResult::added;
 }
 
-RemoveResult remove_entry(const std::string& host_directory) {
+RemoveResult remove_entry(const std::string& host_directory, const std::string& door_path,
+                          std::string* other_copy) {
   HeldFile menu = hold_file(menu_path(host_directory), false);
   if (menu.state == HeldFile::State::missing) return RemoveResult::no_menu_file;
   if (menu.state == HeldFile::State::unreadable) return RemoveResult::unreadable;
-  if (!contains_entry(menu.content)) return RemoveResult::not_installed;
+  const MenuEntries entries = entries_of(menu.content, door_path);
+  if (other_copy) *other_copy = entries.other_copy;
+  if (!entries.ours) return RemoveResult::not_installed;
   platform::Status status;
-  if (save_replacing(menu, without_entry(menu.content), kMenuTempName, &status)) {
+  if (save_replacing(menu, without_entry(menu.content, door_path), kMenuTempName, &status)) {
     return RemoveResult::removed;
   }
   switch (status.step()) {

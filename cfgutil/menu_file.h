@@ -20,13 +20,24 @@ inline constexpr const char* kMenuTempName = "3RDPARTY.!!!";
 std::string entry_command(const std::string& door_path);
 std::string entry_title();
 
-// True when a line (piece) of `content` is the door's command line: the
-// program it starts (its first word's last path component, '/', '\\' or
-// ':' separated) is TAVR.EXE in any letter case.
-bool contains_entry(std::string_view content);
-// `content` without every such line and the line after each; all other
-// bytes are kept as they are, in order.
-std::string without_entry(std::string_view content);
+// A line (piece) of `content` is a command line of the door program when the
+// program it starts (its first word's last path component, '/', '\\' or ':'
+// separated) is TAVR.EXE in any letter case; the line after it is its
+// title. It is this door's entry when that first word is `door_path`, the
+// path Install writes (compared by the system's rule for names: byte for
+// byte on Linux, any letter case on Windows); every other is another copy's
+// (another door directory, or the path spelt another way), which this door
+// never takes for its own.
+struct MenuEntries {
+  bool ours = false;       // this door's entry is listed
+  std::string other_copy;  // the program path of the first other copy's entry, or ""
+};
+MenuEntries entries_of(std::string_view content, const std::string& door_path);
+bool contains_entry(std::string_view content, const std::string& door_path);
+// `content` without each of this door's command lines and the line after
+// each; all other bytes (another copy's entry too) are kept as they are, in
+// order.
+std::string without_entry(std::string_view content, const std::string& door_path);
 // A new file: the command line ended, the title not.
 std::string created_menu_text(const std::string& door_path);
 // `content` with the entry added after its last line (a last line without a
@@ -38,18 +49,22 @@ std::string appended_menu_text(std::string_view content, const std::string& door
 // file's lock from its read to its last write (see held_file.h): entries
 // are added in place, Uninstall's copy replaces the file through the
 // temporary 3RDPARTY.!!! beside the file the name finally points to.
-bool find_entry(const std::string& host_directory);  // false also when the file is missing
+// This door's entry is listed; false also when the file is missing.
+bool find_entry(const std::string& host_directory, const std::string& door_path);
 
 enum class AddResult {
   added,
-  already_installed,  // the file holds the door's entry; unchanged
+  already_installed,  // the file holds this door's entry; unchanged
   no_menu_file,       // missing (and not to be created)
   unreadable,         // there but cannot be read; unchanged
   not_written,        // the write failed; the file is as it was
 };
 // Adds the door's entry after the last line. `create`: a missing file is
 // created holding the entry alone (the title without a line end).
-AddResult add_entry(const std::string& host_directory, const std::string& door_path, bool create);
+// *other_copy (may be null): the program path of another copy's entry that
+// the file lists, or "" (set whenever the file was read).
+AddResult add_entry(const std::string& host_directory, const std::string& door_path, bool create,
+                    std::string* other_copy = nullptr);
 bool create_menu_file(const std::string& host_directory, const std::string& door_path);
 bool append_entry(const std::string& host_directory, const std::string& door_path);
 
@@ -57,7 +72,7 @@ enum class RemoveResult {
   removed,          // the file now holds the copy without the entry
   no_menu_file,     // there is no menu file
   unreadable,       // the menu file is there but cannot be read; unchanged
-  not_installed,    // the file holds no entry of the door; unchanged
+  not_installed,    // the file holds no entry of this door; unchanged
   temp_failed,      // 3RDPARTY.!!! could not be written; the menu file is unchanged
   rename_failed,    // 3RDPARTY.!!! could not replace the menu file; it is unchanged
   in_place_failed,  // the in-place rewrite failed; the old bytes were put back
@@ -68,7 +83,9 @@ enum class RemoveResult {
 // one step. Where it cannot keep the owner (or the menu file has other hard
 // links, or the directory may not be written) the menu file is rewritten in
 // place. The temporary is removed again when anything fails.
-RemoveResult remove_entry(const std::string& host_directory);
+// Only this door's entries go; *other_copy (may be null) as for add_entry.
+RemoveResult remove_entry(const std::string& host_directory, const std::string& door_path,
+                          std::string* other_copy = nullptr);
 
 // The whole file as stored, read under its lock; false when it is missing,
 // cannot be opened or cannot be read whole.

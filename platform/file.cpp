@@ -94,15 +94,12 @@ std::string directory_of(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// A link is followed with root rights only when root or the owner of its
-// directory made it: anyone else who may write the directory could aim it
-// at a file of the system.
-bool may_follow(const std::string& link, const struct stat& st) {
-  if (geteuid() != 0 || st.st_uid == 0) return true;
-  const std::string dir = directory_of(link);
-  struct stat owner;
-  return ::stat(dir.empty() ? "." : dir.c_str(), &owner) == 0 && owner.st_uid == st.st_uid;
-}
+// A link is followed with root rights only when root made it. Anyone else
+// who may write the directory, its owner included (the board's user owns
+// the door's and the host game's directories), could aim it at a file of
+// the system, which root would then write or show a caller. Without root
+// rights a link leads nowhere its user could not open anyway.
+bool may_follow(const struct stat& st) { return geteuid() != 0 || st.st_uid == 0; }
 
 // Opens `name` as a regular file and nothing else. O_NONBLOCK makes the open
 // of a FIFO or a device return at once instead of waiting for a partner (or,
@@ -391,7 +388,7 @@ bool resolve_links(const std::string& path, std::string* target, Status* status)
       if (target) *target = name;
       return true;
     }
-    if (!may_follow(name, st)) {
+    if (!may_follow(st)) {
       errno = EACCES;
       return report(status, Status::failed(Step::follow, name, EACCES));
     }

@@ -196,11 +196,11 @@ std::string resolve_case(const std::string& path);
 // The name an open of `path` finally reaches: the case lookup of
 // resolve_case(), then symbolic links followed one by one (a relative link
 // from its own directory). With root rights a link is followed only when it
-// belongs to root or to the owner of the directory holding it (the kernel's
-// protected-symlink rule, applied to every directory), so a link planted by
-// another user never leads a write to a file of the system, nor a read of
-// one to a caller's screen. False when a link is refused or the chain is
-// too long (Step::follow with EACCES or ELOOP).
+// belongs to root, in every directory: a link another user planted, the
+// owner of the directory holding it included, never leads a write to a
+// file of the system, nor a read of one to a caller's screen. Without root
+// rights every link is followed. False when a link is refused or the chain
+// is too long (Step::follow with EACCES or ELOOP).
 bool resolve_links(const std::string& path, std::string* target, Status* status = nullptr);
 
 // Removes `temp_name` beside the file `path` finally names (the temporary of

@@ -7,6 +7,8 @@ namespace platform {
 
 char path_separator() { return '/'; }
 
+bool same_path_text(const std::string& a, const std::string& b) { return a == b; }
+
 std::string own_directory(const char* argv0) {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -20,4 +20,9 @@ std::string directory_part(const std::string& path);
 // What follows the last '/', '\\' or ':' of `path`.
 std::string base_name(const std::string& path);
 
+// Whether two paths are written alike by the system's rule for names: byte
+// for byte on Linux; on Windows without regard to letter case, with '/' and
+// '\\' alike. Nothing is looked up on disk.
+bool same_path_text(const std::string& a, const std::string& b);
+
 }  // namespace platform

@@ -32,6 +32,19 @@ std::string narrow(const std::wstring& text) {
 
 char path_separator() { return '\\'; }
 
+bool same_path_text(const std::string& a, const std::string& b) {
+  std::wstring wa = widen(a), wb = widen(b);
+  for (std::wstring* w : {&wa, &wb}) {
+    for (wchar_t& c : *w) {
+      if (c == L'/') c = L'\\';
+    }
+  }
+  // The file system's own rule: letters compared without regard to case,
+  // as NTFS's upper-case table does, whatever the locale.
+  return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
+                              static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::string own_directory(const char* argv0) {
   // Long paths: grow the buffer until the whole name fits.
   std::vector<wchar_t> buffer(MAX_PATH);

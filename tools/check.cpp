@@ -403,12 +403,19 @@ void check_menu(Report& r) {
     char buffer[4096];
     for (size_t n; (n = file.read(buffer, sizeof buffer)) > 0;) content.append(buffer, n);
   }
-  if (file.is_open() && cfgutil::contains_entry(content)) {
+  // The door's entry names this door directory's TAVR.EXE, as Install
+  // writes it; another copy's entry is not this door's.
+  const cfgutil::MenuEntries entries =
+      cfgutil::entries_of(content, visit.program_directory + "TAVR.EXE");
+  if (file.is_open() && entries.ours) {
     r.fact(cfgutil::kMenuName, "holds the door's entry");
     return;
   }
   r.fact(cfgutil::kMenuName,
          file.is_open() ? "without the door's entry" : "not there or unreadable");
+  if (!entries.other_copy.empty()) {
+    r.fact("other copy", r.path(entries.other_copy) + " is listed (not this door directory's)");
+  }
   r.warning(std::string("Pawlands' menu ") + cfgutil::kMenuName +
             " does not list the door, so "
             "callers cannot pick it: run TAVRCFG.EXE and choose Install.");

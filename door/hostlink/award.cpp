@@ -58,8 +58,12 @@ void award(int16_t kind, int32_t amount, int16_t gain, const char* text) {
   append_piece(message, " `@" + std::to_string(amount));
   append_piece(message, stat_name(kind, amount, COLOUR_WHITE));
 
-  if (visit.news_enabled == 1) news_write(message);
+  // The news tells only of what the host game will pay: the entry is
+  // written once the note is in the player's note file.
+  const std::string news_copy = message;
   append_piece(message, "!  `n");
-  note_write(heading, message, change, bones, "0");
+  if (note_write(heading, message, change, bones, "0") && visit.news_enabled == 1) {
+    news_write(news_copy);
+  }
   show_award(message);
 }

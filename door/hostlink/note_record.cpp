@@ -25,6 +25,15 @@ void get_field(char (&field)[N], const unsigned char* in) {
   std::memcpy(field, in, N);
 }
 
+// The one failure the caller is told of: the award on screen did not reach
+// the host game. On a line of its own, so the award's frame below it starts
+// at the left. Always false.
+bool note_lost(const std::string& path) {
+  door_printf("Can't open file: %s.", path.c_str());
+  door_display(LINE_BREAK);
+  return false;
+}
+
 }  // namespace
 
 std::array<unsigned char, NOTE_RECORD_SIZE> encode_note_record(const NoteRecord& record) {
@@ -60,7 +69,7 @@ std::string note_path() {
   return path;
 }
 
-void note_write(const std::string& heading, const std::string& text, const std::string& change_code,
+bool note_write(const std::string& heading, const std::string& text, const std::string& change_code,
                 const std::string& bones_code, const std::string& extra_code) {
   const std::string path = note_path();
   std::string full_heading = heading.substr(0, kHeadingBuffer - 1);
@@ -75,10 +84,7 @@ void note_write(const std::string& heading, const std::string& text, const std::
   copy_field(record.heading, full_heading, FieldFill::padded);
 
   platform::File file = share_open_update(path, "r+b");
-  if (!file.is_open()) {
-    door_printf("Can't open file: %s.", path.c_str());
-    return;
-  }
+  if (!file.is_open()) return note_lost(path);
   // The note goes at the end, on a record boundary: part of a record left
   // there (a writer killed in the middle of its write) is written over, so
   // the host game never reads the records after it out of step.
@@ -89,5 +95,5 @@ void note_write(const std::string& heading, const std::string& text, const std::
   const bool written =
       size >= 0 && file.seek(at, SEEK_SET) && file.write(bytes.data(), bytes.size());
   share_close(file);
-  if (!written) door_printf("Can't open file: %s.", path.c_str());
+  return written || note_lost(path);
 }

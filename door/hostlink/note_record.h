@@ -48,9 +48,10 @@ constexpr const char* NOTE_HEADING_SEPARATOR =
 std::string note_path();
 
 // Appends one note to the player's note file (shared open for writing, one
-// write of 715 bytes). When the file cannot be opened for writing, or the
-// write fails or comes up short (disk full), the caller sees
-// "Can't open file: <path>." (no line break) and the note is lost.
+// write of 715 bytes). True when the note is in the file. When the file
+// cannot be opened for writing, or the write fails or comes up short (disk
+// full), the caller sees "Can't open file: <path>." on a line of its own
+// (LF CR after it), the note is lost and the result is false.
 // May end the process while it waits for the file (a shared open).
-void note_write(const std::string& heading, const std::string& text, const std::string& change_code,
+bool note_write(const std::string& heading, const std::string& text, const std::string& change_code,
                 const std::string& bones_code, const std::string& extra_code);

@@ -288,6 +288,44 @@ TEST(TavrcfgEndToEnd, ExistingFilesKeepOtherModulesAndNews) {
   EXPECT_EQ(t.wait_exit(kWait), 0);
 }
 
+// Two copies of the door on one board: each Install and Uninstall touches its
+// own entry only, and says that the other copy's is listed.
+TEST(TavrcfgEndToEnd, AnotherCopysEntryIsNeitherRemovedNorTakenForOurs) {
+  Folders s;
+  const std::string copy2 = "/doors/copy2/TAVR.EXE /N:*\r\n" + kTitleLine + "\r\n";
+  const std::string others = "/pw/BANK.EXE /N:*\r\n`#Bone Bank\r\n" + copy2;
+  const std::string listed =
+      "Another copy is listed in 3RDPARTY.MNU (left as it is): /doors/copy2/TAVR.EXE";
+  s.write("door/TAVR.CFG", s.host + "\r\n1\r\n1\r\n");
+  s.write("host/3RDPARTY.MNU", others);
+  const std::string ours = s.door + "TAVR.EXE /N:*\r\n" + kTitleLine + "\r\n";
+  struct Step {
+    const char* what;
+    std::string keys, shown;
+    std::string to_menu;  // the keys after the message ("": none)
+    std::string menu_after;
+  } steps[] = {
+      {"nothing of ours to uninstall", "uy", "Looks like Grumbleby's Bar & Grill is not installed!",
+       "", others},
+      {"installed beside the other copy", "i", "Grumbleby's Bar & Grill is now installed!", "n",
+       others + ours},
+      {"ours found", "i", "Looks like Grumbleby's Bar & Grill is already installed!", "",
+       others + ours},
+      {"ours alone uninstalled", "uy", "Unistall of Grumbleby's Bar & Grill finished!", "", others},
+  };
+  Session r(s);
+  ASSERT_TRUE(r.to_menu("y"));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(r.send_then(step.keys, step.shown));
+    ASSERT_TRUE(r.expect(listed));
+    ASSERT_TRUE(step.to_menu.empty() ? r.back_to_menu() : r.to_menu(step.to_menu));
+    EXPECT_EQ(s.read("host/3RDPARTY.MNU"), step.menu_after);
+  }
+  ASSERT_TRUE(r.send_then("q", "Thank you for trying"));
+  EXPECT_EQ(r.t().wait_exit(kWait), 0);
+}
+
 TEST(TavrcfgEndToEnd, MissingHostDirectoryAndRefusals) {
   Folders s;
   const std::string missing = s.dir.path() + "gone/";

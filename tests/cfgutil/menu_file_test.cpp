@@ -13,6 +13,11 @@ using cfgutil_test::TempDir;
 using cfgutil_test::write_file;
 
 const std::string kDoor = "/opt/tavr/TAVR.EXE";
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
 const std::string kCommand = "/opt/tavr/TAVR.EXE /N:*";
 const std::string kTitle = "`$Grumbleby's Bar & Grill";
 const std::string kOthers =
@@ -38,28 +43,49 @@ TEST(MenuText, AppendGoesBeforeACtrlZEndMark) {
             "A.EXE\r\n`#A\r\n" + kCommand + "\r\n" + kTitle + "\r\n\x1a");
 }
 
+// Which lines are this door's entry, and which another copy's: the path is
+// compared as Install writes it (the door's own, absolute, as the system
+// gives it), by the system's rule for names.
 TEST(MenuText, EntryDetection) {
+  const std::string copy2 = "/doors/copy2/TAVR.EXE /N:*\r\n`$Grumbleby's Bar & Grill\r\n";
   struct Case {
     const char* name;
     std::string content;
     bool found;
+    std::string other_copy;
   };
   const Case cases[] = {
-      {"empty", "", false},
-      {"others only", kOthers, false},
-      {"our entry", kOthers + kCommand + "\r\n" + kTitle, true},
-      {"any letter case is ours", "/opt/tavr/tavr.exe /N:*\r\n`$x\r\n", true},
-      {"a DOS path is ours", "C:\\DOORS\\TAVR.EXE /N:*\r\n", true},
-      {"the bare name is ours", "  Tavr.Exe\r\n", true},
-      {"another program ending in the name", "/opt/x/XTAVR.EXE /N:*\r\n", false},
-      {"a backup copy", "C:\\X\\TAVR.EXE.BAK\r\n", false},
-      {"the name as another program's argument", "/pw/OCT.EXE /opt/tavr/TAVR.EXE\r\n", false},
-      {"the name in a title line", "`$TAVR.EXE fan club\r\n", false},
-      {"after a Ctrl-Z nothing is read", "A\r\n\x1a" + kCommand + "\r\n", false},
+      {"empty", "", false, ""},
+      {"others only", kOthers, false, ""},
+      {"our entry", kOthers + kCommand + "\r\n" + kTitle, true, ""},
+      {"our entry with more arguments", kDoor + " /N:* /X\r\n", true, ""},
+      {"another copy's entry", kOthers + copy2, false, "/doors/copy2/TAVR.EXE"},
+      {"ours beside another copy's", copy2 + kCommand + "\r\n" + kTitle + "\r\n", true,
+       "/doors/copy2/TAVR.EXE"},
+      {"a DOS path is another copy's", "C:\\DOORS\\TAVR.EXE /N:*\r\n", false,
+       "C:\\DOORS\\TAVR.EXE"},
+      {"the bare name is another copy's", "  Tavr.Exe\r\n", false, "Tavr.Exe"},
+      {"a relative path", "tavr/TAVR.EXE /N:*\r\n", false, "tavr/TAVR.EXE"},
+      {"a doubled separator is not how Install writes it", "/opt/tavr//TAVR.EXE /N:*\r\n", false,
+       "/opt/tavr//TAVR.EXE"},
+      // Names on Windows are blind to case and take '/' for '\\'; on Linux
+      // they are exact.
+      {"our path in other letters", "/OPT/Tavr/tavr.exe /N:*\r\n", kWindows,
+       kWindows ? "" : "/OPT/Tavr/tavr.exe"},
+      {"our path with backslashes", "\\opt\\tavr\\TAVR.EXE /N:*\r\n", kWindows,
+       kWindows ? "" : "\\opt\\tavr\\TAVR.EXE"},
+      {"another program ending in the name", "/opt/x/XTAVR.EXE /N:*\r\n", false, ""},
+      {"a backup copy", "C:\\X\\TAVR.EXE.BAK\r\n", false, ""},
+      {"the name as another program's argument", "/pw/OCT.EXE /opt/tavr/TAVR.EXE\r\n", false, ""},
+      {"the name in a title line", "`$TAVR.EXE fan club\r\n", false, ""},
+      {"after a Ctrl-Z nothing is read", "A\r\n\x1a" + kCommand + "\r\n", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(cfgutil::contains_entry(c.content), c.found);
+    const cfgutil::MenuEntries found = cfgutil::entries_of(c.content, kDoor);
+    EXPECT_EQ(found.ours, c.found);
+    EXPECT_EQ(cfgutil::contains_entry(c.content, kDoor), c.found);
+    EXPECT_EQ(found.other_copy, c.other_copy);
   }
 }
 
@@ -82,7 +108,11 @@ TEST(MenuText, RemovingTheEntry) {
        long_line + "`#L\r\n" + long_line},
       {"no final line end kept", entry + "A.EXE\r\n`#A", "A.EXE\r\n`#A"},
       {"lone LF and lone CR kept", "A.EXE\n`#A\rx\n" + entry, "A.EXE\n`#A\rx\n"},
-      {"lower case is the door's too", "/t/tavr.exe /N:*\r\n`$G\r\nB\r\n", "B\r\n"},
+      {"another copy's entry stays", "/t/tavr.exe /N:*\r\n`$G\r\n" + entry + "B\r\n",
+       "/t/tavr.exe /N:*\r\n`$G\r\nB\r\n"},
+      {"another copy's entry after ours that lost its title",
+       kCommand + "\r\n/doors/copy2/TAVR.EXE /N:*\r\n`$G\r\n",
+       "/doors/copy2/TAVR.EXE /N:*\r\n`$G\r\n"},
       {"other modules naming the text kept with their titles",
        "/x/XTAVR.EXE /N:*\r\n`#X\r\n/x/OCTAVR.EXE.BAK\r\n`#O\r\n" + entry,
        "/x/XTAVR.EXE /N:*\r\n`#X\r\n/x/OCTAVR.EXE.BAK\r\n`#O\r\n"},
@@ -92,33 +122,33 @@ TEST(MenuText, RemovingTheEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(cfgutil::without_entry(c.before), c.after);
+    EXPECT_EQ(cfgutil::without_entry(c.before, kDoor), c.after);
   }
 }
 
 TEST(MenuText, PiecesOf509CharactersCountAsLines) {
-  // The reader takes 509 characters at a time: "TAVR.EXE" in the second
-  // piece of a long line drops that piece and the piece after it.
+  // The reader takes 509 characters at a time: the door's command line in
+  // the second piece of a long line drops that piece and the piece after it.
   std::string head(509, 'a');
-  std::string content = head + "/TAVR.EXE\r\n`$T\r\nB\r\n";
-  EXPECT_TRUE(cfgutil::contains_entry(content));
-  EXPECT_EQ(cfgutil::without_entry(content), head + "B\r\n");
+  std::string content = head + kCommand + "\r\n`$T\r\nB\r\n";
+  EXPECT_TRUE(cfgutil::contains_entry(content, kDoor));
+  EXPECT_EQ(cfgutil::without_entry(content, kDoor), head + "B\r\n");
 }
 
 TEST(MenuFile, InstallThenUninstallOnDisk) {
   TempDir host;
-  EXPECT_FALSE(cfgutil::find_entry(host.path()));
+  EXPECT_FALSE(cfgutil::find_entry(host.path(), kDoor));
   ASSERT_TRUE(cfgutil::create_menu_file(host.path(), kDoor));
   EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kCommand + "\r\n" + kTitle);
-  EXPECT_TRUE(cfgutil::find_entry(host.path()));
-  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::removed);
+  EXPECT_TRUE(cfgutil::find_entry(host.path(), kDoor));
+  EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::removed);
   EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), "");
   EXPECT_FALSE(exists(host / "3RDPARTY.!!!"));
 
   write_file(host / "3RDPARTY.MNU", kOthers);
   ASSERT_TRUE(cfgutil::append_entry(host.path(), kDoor));
   EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kOthers + kCommand + "\r\n" + kTitle + "\r\n");
-  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::removed);
+  EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::removed);
   EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kOthers);
 }
 
@@ -129,7 +159,7 @@ TEST(MenuFile, UninstallKeepsTheMenuPermissionsAndReplacesALeftoverTemporary) {
   // A copy from an uninstall killed before its rename, with other permissions.
   write_file(host / "3RDPARTY.!!!", "half a cop");
   std::filesystem::permissions(host / "3RDPARTY.!!!", std::filesystem::perms(0600));
-  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::removed);
+  EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::removed);
   EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kOthers);
   EXPECT_EQ(std::filesystem::status(host / "3RDPARTY.MNU").permissions(),
             std::filesystem::perms(0640));
@@ -139,15 +169,15 @@ TEST(MenuFile, UninstallKeepsTheMenuPermissionsAndReplacesALeftoverTemporary) {
 TEST(MenuFile, LowerCaseFileNameIsUsed) {
   TempDir host;
   write_file(host / "3rdparty.mnu", kOthers + kCommand + "\r\n" + kTitle + "\r\n");
-  EXPECT_TRUE(cfgutil::find_entry(host.path()));
-  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::removed);
+  EXPECT_TRUE(cfgutil::find_entry(host.path(), kDoor));
+  EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::removed);
   EXPECT_EQ(read_file(host / "3rdparty.mnu"), kOthers);
   EXPECT_FALSE(exists(host / "3RDPARTY.MNU"));
 }
 
 TEST(MenuFile, RemoveWithoutAMenuFile) {
   TempDir host;
-  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::no_menu_file);
+  EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::no_menu_file);
 }
 
 TEST(MenuFile, TemporaryFileThatCannotBeWrittenLeavesTheMenuAsItWas) {
@@ -156,15 +186,15 @@ TEST(MenuFile, TemporaryFileThatCannotBeWrittenLeavesTheMenuAsItWas) {
   write_file(host / "3RDPARTY.MNU", menu);
   // A directory where the temporary file should go cannot be opened as one.
   std::filesystem::create_directory(host / "3RDPARTY.!!!");
-  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::temp_failed);
+  EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::temp_failed);
   EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), menu);
 }
 
 TEST(MenuFile, MenuThatCannotBeReadWholeIsLeftAlone) {
   TempDir host;
   std::filesystem::create_directory(host / "3RDPARTY.MNU");
-  EXPECT_FALSE(cfgutil::find_entry(host.path()));
-  EXPECT_EQ(cfgutil::remove_entry(host.path()), cfgutil::RemoveResult::unreadable);
+  EXPECT_FALSE(cfgutil::find_entry(host.path(), kDoor));
+  EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::unreadable);
   EXPECT_EQ(cfgutil::add_entry(host.path(), kDoor, true), cfgutil::AddResult::unreadable);
   EXPECT_FALSE(exists(host / "3RDPARTY.!!!"));
   EXPECT_TRUE(std::filesystem::is_directory(host / "3RDPARTY.MNU"));

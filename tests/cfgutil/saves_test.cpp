@@ -72,7 +72,7 @@ TEST(Saves, RunAsRootEveryFileStaysTheBoardUsers) {
   ASSERT_TRUE(cfgutil::announce_launch(dir.path()));
   EXPECT_EQ(stat_of(dir / "PWL.NWS").st_ino, news) << "an append is written in place";
   EXPECT_EQ(stat_of(dir / "3RDPARTY.MNU").st_ino, menu);
-  ASSERT_EQ(cfgutil::remove_entry(dir.path()), cfgutil::RemoveResult::removed);
+  ASSERT_EQ(cfgutil::remove_entry(dir.path(), kDoor), cfgutil::RemoveResult::removed);
 
   EXPECT_EQ(read_file(dir / "TAVR.CFG"), "/srv/pw/\r\n2\r\n0\r\n");
   EXPECT_EQ(read_file(dir / "3RDPARTY.MNU"), kOthers);
@@ -80,6 +80,37 @@ TEST(Saves, RunAsRootEveryFileStaysTheBoardUsers) {
   for (const char* name : {"TAVR.CFG", "3RDPARTY.MNU", "PWL.NWS"}) expect_boards(dir / name);
   EXPECT_FALSE(exists(dir / "TAVR.!!!"));
   EXPECT_FALSE(exists(dir / "3RDPARTY.!!!"));
+}
+
+// The board's user owns the door's and the host game's directories and
+// links the utility's files there to root's: run as root, the utility
+// follows none of them, saves nothing and leaves root's files as they were.
+TEST(Saves, RunAsRootLinksOfTheBoardsUserAreRefused) {
+  REQUIRE_ROOT();
+  TempDir dir, system;
+  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNogroup), 0);
+  const char* names[] = {"TAVR.CFG", "3RDPARTY.MNU", "PWL.NWS"};
+  for (const char* name : names) write_file(system / name, std::string("root's ") + name);
+  ASSERT_TRUE(as_nobody([&] {
+    std::error_code ec;
+    for (const char* name : names) std::filesystem::create_symlink(system / name, dir / name, ec);
+    return !ec;
+  }));
+  write_file(dir / "TAVR.!!!", "left by a killed run");
+
+  EXPECT_FALSE(cfgutil::save_settings(dir.path(), {"/srv/pw/", 2, 0}));
+  EXPECT_EQ(cfgutil::add_entry(dir.path(), kDoor, true), cfgutil::AddResult::unreadable);
+  EXPECT_FALSE(cfgutil::find_entry(dir.path(), kDoor));
+  EXPECT_EQ(cfgutil::remove_entry(dir.path(), kDoor), cfgutil::RemoveResult::unreadable);
+  EXPECT_FALSE(cfgutil::announce_launch(dir.path()));
+  EXPECT_FALSE(platform::remove_leftover_temporary(dir / "TAVR.CFG", "TAVR.!!!"));
+
+  for (const char* name : names) {
+    EXPECT_EQ(read_file(system / name), std::string("root's ") + name);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << name;
+  }
+  EXPECT_FALSE(exists(system / "TAVR.!!!"));
+  EXPECT_FALSE(exists(system / "3RDPARTY.!!!"));
 }
 
 TEST(Saves, LinkedFilesStayLinksToTheFileTheyName) {
@@ -95,7 +126,7 @@ TEST(Saves, LinkedFilesStayLinksToTheFileTheyName) {
   std::filesystem::create_hard_link(dir / "real/PWL.NWS", dir / "PWL.NWS");
 
   ASSERT_TRUE(cfgutil::save_settings(dir / "door/", {"/srv/pw/", 3, 1}));
-  ASSERT_EQ(cfgutil::remove_entry(dir.path()), cfgutil::RemoveResult::removed);
+  ASSERT_EQ(cfgutil::remove_entry(dir.path(), kDoor), cfgutil::RemoveResult::removed);
   ASSERT_TRUE(cfgutil::announce_launch(dir.path()));
 
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "door/TAVR.CFG"));
@@ -120,7 +151,7 @@ TEST(Saves, GroupMemberInAReadOnlyDirectorySavesInPlace) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   EXPECT_TRUE(as_nobody([&] {
     return cfgutil::save_settings(dir.path(), {"/srv/pw/", 4, 1}) &&
-           cfgutil::remove_entry(dir.path()) == cfgutil::RemoveResult::removed &&
+           cfgutil::remove_entry(dir.path(), kDoor) == cfgutil::RemoveResult::removed &&
            cfgutil::announce_launch(dir.path());
   }));
   EXPECT_EQ(read_file(dir / "TAVR.CFG"), "/srv/pw/\r\n4\r\n1\r\n");
@@ -141,7 +172,7 @@ TEST(Saves, AnotherInstallersAppendsSurviveUninstalls) {
   std::thread ours([&] {
     for (int i = 0; i < kRounds; ++i) {
       EXPECT_EQ(cfgutil::add_entry(dir.path(), kDoor, false), cfgutil::AddResult::added);
-      EXPECT_EQ(cfgutil::remove_entry(dir.path()), cfgutil::RemoveResult::removed);
+      EXPECT_EQ(cfgutil::remove_entry(dir.path(), kDoor), cfgutil::RemoveResult::removed);
     }
   });
   for (int i = 0; i < kRounds; ++i) {
@@ -155,7 +186,7 @@ TEST(Saves, AnotherInstallersAppendsSurviveUninstalls) {
   for (int i = 0; i < kRounds; ++i) {
     EXPECT_NE(menu.find("/pw/M" + std::to_string(i) + ".EXE\r\n"), std::string::npos) << i;
   }
-  EXPECT_FALSE(cfgutil::contains_entry(menu));
+  EXPECT_FALSE(cfgutil::contains_entry(menu, kDoor));
 }
 
 TEST(Saves, LeftoverTemporariesGoAtTheNextStart) {

@@ -156,7 +156,10 @@ void run_limit_case(const LimitCase& c) {
   soak::parse_ledger(after.ledger, ledger, why);
   if (c.file == Cut::note) {
     EXPECT_EQ(after.notes, before.notes);
-    EXPECT_EQ(news.size(), 2u);
+    // The awards whose notes were lost are not in the news either: the
+    // host game would never pay them.
+    EXPECT_EQ(after.news, before.news);
+    EXPECT_TRUE(news.empty());
   } else if (c.file == Cut::news || c.file == Cut::news_ctrl_z) {
     EXPECT_EQ(after.news, before.news);
     EXPECT_EQ(texts.size(), 2u);

@@ -1,5 +1,7 @@
 // Whole visits: in and out, the talk, the food order, and what the host
 // game receives in NOTE.7, TAVR.DAT and PWL.NWS.
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -8,6 +10,7 @@
 #include "door/hostlink/share.h"
 #include "door/hostlink/turn_record.h"
 #include "tests/e2e/door.h"
+#include "tests/harness/other_user.h"
 
 namespace {
 
@@ -208,10 +211,44 @@ TEST_F(VisitTest, FoodOrderAtLevelThreeWithTwoThousandBones) {
                                           std::string(28, ' ') + "`@---`$:`@---`$:`@---`$\r\n");
 }
 
+// The award whose note is lost is reported on a line of its own, and the
+// news never tells of what the host game will not pay.
 TEST_F(VisitTest, NoteFileThatCannotBeOpenedLetsTheVisitGoOn) {
-  write_settings(4, 0);
+  write_settings(4, 1);
   write_info(Dog{});
   std::filesystem::create_directory(dir.file("NOTE.7"));  // no file can be opened there
+  start();
+  ASSERT_TRUE(enter());
+  ASSERT_TRUE(press("g", "rder your food"));
+  const std::string message = "Can't open file: " + dir.file("NOTE.7") + ".";
+  ASSERT_TRUE(press("t", message));
+  ASSERT_TRUE(see("PAW A KEY!"));
+  EXPECT_NE(since_key().find(message + "\n\r---:---"), std::string::npos)
+      << ::testing::PrintToString(since_key());
+  ASSERT_TRUE(press(" ", "rder your food"));
+  EXPECT_EQ(leave_bar(), 0);
+  EXPECT_FALSE(dir.exists("PWL.NWS"));
+}
+
+// The README's set-up: the door and host directory given to the board's
+// user, the door run as root. Links the board's user plants there to
+// root's files are not followed; the files stay as they were.
+TEST_F(VisitTest, RunAsRootLinksOfTheBoardsUserAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  harness::TestDir system;
+  ASSERT_TRUE(system.write_file("notes", "root's notes"));
+  ASSERT_TRUE(system.write_file("news", "root's news"));
+  ASSERT_TRUE(system.write_file("ledger", "root's ledger"));
+  write_settings(4, 1);
+  write_info(Dog{});
+  ASSERT_EQ(chown(dir.path().c_str(), harness::kNobody, harness::kNogroup), 0);
+  ASSERT_TRUE(harness::as_nobody([&] {
+    std::error_code ec;
+    std::filesystem::create_symlink(system.file("notes"), dir.file("NOTE.7"), ec);
+    std::filesystem::create_symlink(system.file("news"), dir.file("PWL.NWS"), ec);
+    std::filesystem::create_symlink(system.file("ledger"), dir.file("TAVR.DAT"), ec);
+    return !ec;
+  }));
   start();
   ASSERT_TRUE(enter());
   ASSERT_TRUE(press("g", "rder your food"));
@@ -219,6 +256,12 @@ TEST_F(VisitTest, NoteFileThatCannotBeOpenedLetsTheVisitGoOn) {
   ASSERT_TRUE(see("PAW A KEY!"));
   ASSERT_TRUE(press(" ", "rder your food"));
   EXPECT_EQ(leave_bar(), 0);
+  EXPECT_EQ(system.read_file("notes"), "root's notes");
+  EXPECT_EQ(system.read_file("news"), "root's news");
+  EXPECT_EQ(system.read_file("ledger"), "root's ledger");
+  for (const char* name : {"NOTE.7", "PWL.NWS", "TAVR.DAT"}) {
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name))) << name;
+  }
 }
 
 }  // namespace

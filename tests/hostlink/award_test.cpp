@@ -208,20 +208,58 @@ TEST_F(AwardTest, VisitsPlayerStaysWhateverHappensToTheInfoFile) {
   }
 }
 
+// A note the host game never gets: the caller is told on a line of its own,
+// before the award's frame, and the news says nothing of it.
+TEST_F(AwardTest, LostNoteIsReportedOnItsOwnLineAndNeverAnnounced) {
+  struct Case {
+    const char* what;
+    std::string note;  // "dir": a directory; "held": locked past the wait
+  } cases[] = {
+      {"a directory under the name", "dir"},
+      {"held by another past the wait", "held"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "NOTE.12");
+    std::filesystem::remove(dir / "PWL.NWS");
+    platform::File holder;
+    if (c.note == "dir") {
+      std::filesystem::create_directory(dir / "NOTE.12");
+    } else {
+      write_file("NOTE.12", "");
+      holder =
+          platform::File::open_locked(path("NOTE.12"), platform::Access::existing, false, nullptr);
+      ASSERT_TRUE(holder.is_open());
+    }
+    visit.news_enabled = 1;
+    fresh_screen();
+    line.input = "x";
+    award(2, 300, 1, "`# found");
+    EXPECT_NE(screen().find("Can't open file: " + note_path() + ".\n\r" + attr(0x0C) +
+                            kSeparator + "\n\r\n\r"),
+              std::string::npos)
+        << screen();
+    EXPECT_NE(screen().find(" bones!  \n\r"), std::string::npos) << "the award is still shown";
+    EXPECT_FALSE(exists("PWL.NWS"));
+  }
+}
+
 TEST_F(AwardTest, NoteFileThatCannotBeWrittenIsReported) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   write_file("NOTE.12", "");
   std::filesystem::permissions(dir / "NOTE.12", std::filesystem::perms(0444));
   std::filesystem::permissions(dir, std::filesystem::perms(0777));
   start_kit();
+  visit.news_enabled = 1;
   // As an ordinary user the read-only note file may be opened for reading
-  // only; the award must not vanish unseen.
+  // only; the award must not vanish unseen, nor be announced.
   EXPECT_TRUE(harness::as_nobody([&] {
     line.input = "x";
     award(2, 300, 1, "`# found");
-    return screen().find("Can't open file: " + path("NOTE.12") + ".") != std::string::npos;
+    return screen().find("Can't open file: " + path("NOTE.12") + ".\n\r") != std::string::npos;
   }));
   EXPECT_EQ(read_file("NOTE.12"), "");
+  EXPECT_FALSE(exists("PWL.NWS"));
 }
 
 }  // namespace

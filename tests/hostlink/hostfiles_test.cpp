@@ -8,6 +8,7 @@
 #include "door/hostlink/info_file.h"
 #include "door/hostlink/note_record.h"
 #include "door/hostlink/visit.h"
+#include "tests/harness/other_user.h"
 #include "tests/hostlink/fixture.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(HostFilesTest, NoteFileThatCannotBeOpenedTellsTheCaller) {
   write_file("INFO.3", "12\r\n");
   std::filesystem::create_directory(dir / "NOTE.12");  // in the way: cannot be opened
   note_write("h", "t", "`W1", "`G0", "0");
-  EXPECT_EQ(screen(), "Can't open file: " + path("NOTE.12") + ".");
+  EXPECT_EQ(screen(), "Can't open file: " + path("NOTE.12") + ".\n\r");
 }
 
 TEST_F(HostFilesTest, NoteFileThatIsNoPlainFileOfTheGameIsNeverWritten) {
@@ -204,6 +205,18 @@ TEST_F(HostFilesTest, NoteFileThatIsNoPlainFileOfTheGameIsNeverWritten) {
          std::filesystem::create_symlink(path("SYSTEM"), path("NOTE.12"));
          ASSERT_EQ(lchown(path("NOTE.12").c_str(), 65534, 65534), 0);
        }},
+      // The board's user owns the host directory (as the door's set-up has
+      // it) and links its note file to root's file: root follows root's
+      // links only.
+      {"a link of the host directory's owner, followed as root",
+       [&] {
+         ASSERT_EQ(lchown(dir.string().c_str(), harness::kNobody, harness::kNogroup), 0);
+         ASSERT_TRUE(harness::as_nobody([&] {
+           std::error_code ec;
+           std::filesystem::create_symlink(path("SYSTEM"), path("NOTE.12"), ec);
+           return !ec;
+         }));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,7 +226,7 @@ TEST_F(HostFilesTest, NoteFileThatIsNoPlainFileOfTheGameIsNeverWritten) {
     write_file("INFO.3", "12\r\n");
     c.plant();
     note_write("h", "t", "`W1", "`G0", "0");
-    EXPECT_EQ(screen(), "Can't open file: " + path("NOTE.12") + ".");
+    EXPECT_EQ(screen(), "Can't open file: " + path("NOTE.12") + ".\n\r");
     EXPECT_EQ(read_file("SYSTEM"), "system file");
   }
 }

@@ -91,33 +91,63 @@ TEST(Rights, RootFollowsNoLinkPlantedByAnotherUser) {
   // a sticky directory, and neither do the programs anywhere.
   std::filesystem::create_symlink(dir.file("SYSTEM"), dir.file("NOTE.5"));
   ASSERT_EQ(lchown(dir.file("NOTE.5").c_str(), kNobody, kNogroup), 0);
-  // Root's own link, and a link of the directory's owner, are followed.
-  std::filesystem::create_symlink(dir.file("OWN"), dir.file("NOTE.6"));
+  // The board's user owns the door's and the host game's directories and
+  // plants its links there itself: just as foreign to root.
   std::filesystem::create_directory(dir.file("sub"));
   ASSERT_EQ(chown(dir.file("sub").c_str(), kNobody, kNogroup), 0);
-  std::filesystem::create_symlink(dir.file("OWN"), dir.file("sub/NOTE.7"));
-  ASSERT_EQ(lchown(dir.file("sub/NOTE.7").c_str(), kNobody, kNogroup), 0);
+  ASSERT_TRUE(as_nobody([&] {
+    std::error_code ec;
+    std::filesystem::create_symlink(dir.file("SYSTEM"), dir.file("sub/NOTE.7"), ec);
+    // A root link leading on to the board user's link is refused there.
+    std::filesystem::create_symlink(dir.file("SYSTEM"), dir.file("sub/HOP"), ec);
+    return !ec;
+  }));
+  std::filesystem::create_symlink(dir.file("sub/HOP"), dir.file("NOTE.8"));
+  // Root's own link is followed.
+  std::filesystem::create_symlink(dir.file("OWN"), dir.file("NOTE.6"));
 
   std::string target;
-  EXPECT_FALSE(platform::resolve_links(dir.file("NOTE.5"), &target));
-  for (Access a : {Access::existing, Access::update, Access::append, Access::create}) {
-    EXPECT_FALSE(File::open_locked(dir.file("NOTE.5"), a, false, nullptr).is_open());
+  for (const char* link : {"NOTE.5", "sub/NOTE.7", "NOTE.8"}) {
+    SCOPED_TRACE(link);
+    Status status;
+    EXPECT_FALSE(platform::resolve_links(dir.file(link), &target, &status));
+    EXPECT_EQ(status.step(), platform::Step::follow);
+    for (Access a : {Access::existing, Access::update, Access::append, Access::create}) {
+      EXPECT_FALSE(File::open_locked(dir.file(link), a, false, nullptr).is_open());
+    }
+    EXPECT_FALSE(File::open(dir.file(link), "ab").is_open());
+    // Nor is it read: its target's text would reach a caller's screen.
+    EXPECT_FALSE(File::open(dir.file(link), "rb").is_open());
+    EXPECT_FALSE(File::open_locked(dir.file(link), Access::read, false, nullptr).is_open());
   }
-  EXPECT_FALSE(File::open(dir.file("NOTE.5"), "ab").is_open());
   EXPECT_FALSE(File::open(dir.file("note.5"), "w").is_open()) << "found by its case as well";
   EXPECT_EQ(dir.get("SYSTEM"), "system file");
-  // Nor is it read: its target's text would reach a caller's screen.
-  EXPECT_FALSE(File::open(dir.file("NOTE.5"), "rb").is_open());
-  EXPECT_FALSE(File::open_locked(dir.file("NOTE.5"), Access::read, false, nullptr).is_open());
 
   ASSERT_TRUE(platform::resolve_links(dir.file("NOTE.6"), &target));
   EXPECT_EQ(target, dir.file("OWN"));
-  ASSERT_TRUE(platform::resolve_links(dir.file("sub/NOTE.7"), &target));
-  EXPECT_EQ(target, dir.file("OWN"));
-  File own = File::open(dir.file("sub/NOTE.7"), "ab");
+  File own = File::open(dir.file("NOTE.6"), "ab");
   ASSERT_TRUE(own.is_open());
   EXPECT_TRUE(own.write("+", 1));
   EXPECT_EQ(dir.get("OWN"), "own+");
+}
+
+// Without root rights a link leads nowhere its user could not go anyway:
+// every link is followed, whoever made it.
+TEST(Rights, AnOrdinaryUserFollowsEveryLink) {
+  REQUIRE_ROOT();
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  dir.put("OWN", "own");
+  chown(dir.file("OWN").c_str(), kNobody, kNogroup);
+  std::filesystem::create_symlink(dir.file("OWN"), dir.file("NOTE.6"));  // root's link
+  EXPECT_TRUE(as_nobody([&] {
+    std::error_code ec;
+    std::filesystem::create_symlink(dir.file("OWN"), dir.file("NOTE.7"), ec);
+    File by_root = File::open(dir.file("NOTE.6"), "ab");
+    File own = File::open_locked(dir.file("NOTE.7"), Access::append, false, nullptr);
+    return !ec && by_root.is_open() && by_root.write("6", 1) && own.is_open() && own.write("7", 1);
+  }));
+  EXPECT_EQ(dir.get("OWN"), "own67");
 }
 
 TEST(Rewrite, InPlaceKeepsTheFileItsLinksAndItsPrefix) {

@@ -119,6 +119,11 @@ const Case kCases[] = {
      0, "not written (news off)"},
     {"no menu entry", [](Board& b) { b.put("pw/3RDPARTY.MNU", "OTHER.EXE /N:*\r\nOther\r\n"); },
      false, 0, "Warning: Pawlands' menu 3RDPARTY.MNU does not list the door"},
+    {"another copy's menu entry is not this door's",
+     [](Board& b) {
+       b.put("pw/3RDPARTY.MNU", "/doors/copy2/TAVR.EXE /N:*\r\n`$Grumbleby's Bar & Grill\r\n");
+     },
+     false, 0, "\"/doors/copy2/TAVR.EXE\" is listed (not this door directory's)"},
     {"MEAL.DAT unreadable: the door's own names",
      [](Board& b) {
        b.put("door/MEAL.DAT", "Bone\r\n");
