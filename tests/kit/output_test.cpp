@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -67,6 +69,12 @@ TEST_F(KitOutput, PrintfFormatsEveryKindOfArgumentAndStopsAt512) {
   door_printf("%5ld|%-3s|%c|%.2f|%*d|%x|%lld", 42L, "ab", 'z', 1.5, 4, 9, 255u, -5LL);
   door_get_key(false);
   EXPECT_EQ(line.sent, "\x1b[0;37;40m   42|ab |z|1.50|   9|ff|-5");
+  line.sent.clear();
+  // Arguments wider than an int, at the width their length names.
+  door_printf("%lld|%llx|%jd|%zu|%hhd|%Lf", 5000000000LL, 0x123456789ULL, INTMAX_C(-5000000000),
+              static_cast<size_t>(7), 300, 0.5L);
+  door_get_key(false);
+  EXPECT_EQ(line.sent, "5000000000|123456789|-5000000000|7|44|0.500000");
   line.sent.clear();
   std::string long_text(600, 'w');
   door_printf("%s and more", long_text.c_str());

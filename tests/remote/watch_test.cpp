@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "tests/harness/exec.h"
 #include "tests/remote/remote.h"
 
 namespace remote {
@@ -188,6 +189,7 @@ TEST(Watch, OtherUserCannotAttach) {
   ASSERT_EQ(chmod(b.board.dir.path().c_str(), 0755), 0);  // the folder itself is open
   auto door = door_at_title(b);
   harness::Options o = b.watcher();
+  o.argv = harness::with_emulator(o.argv);
   o.argv.insert(o.argv.begin(),
                 {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   harness::Piped nobody(o);
