@@ -5,4 +5,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(TAVR_CROSS_TRIPLET aarch64-linux-gnu)
 set(TAVR_QEMU_PROGRAM qemu-aarch64)
+set(TAVR_DEB_ARCHITECTURE arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -6,4 +6,5 @@
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(TAVR_CROSS_TRIPLET arm-linux-gnueabihf)
 set(TAVR_QEMU_PROGRAM qemu-arm)
+set(TAVR_DEB_ARCHITECTURE armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
