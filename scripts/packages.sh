@@ -1,8 +1,8 @@
 #!/bin/sh
 # The packages a sysop downloads, from builds already made (make packages):
 # each build's cpack package (a .deb per Linux build, the zip of the Windows
-# build), the .debs checked by Debian's lintian (any error fails), all
-# copied into DIST.
+# build), the .debs checked by Debian's lintian (any error fails) and for
+# installing the same files, all copied into DIST.
 #   sh scripts/packages.sh DIST BUILD...
 set -eu
 dist=$1
@@ -39,5 +39,18 @@ for build in "$@"; do
     exit 1
   fi
 done
+# Every architecture's package installs the same files.
+first=""
+for deb in "$dist"/tavr_*.deb; do
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | sort >"$deb.files"
+  if [ -z "$first" ]; then
+    first=$deb
+  elif ! cmp -s "$first.files" "$deb.files"; then
+    echo "$deb and $first install different files:" >&2
+    diff "$first.files" "$deb.files" >&2 || true
+    exit 1
+  fi
+done
+rm -f "$dist"/*.files
 echo "=== in $dist ==="
 ls -l "$dist"
