@@ -5,8 +5,19 @@
 #   make windows           TAVR.EXE, TAVRCFG.EXE, tavrdump.exe in $(WINDOWS_BUILD)/bin
 #   make test-windows      their tests under Wine (a throw-away Wine prefix)
 #   make windows-package   the door directory as a zip for a Windows sysop
+# for Raspberry Pi boards (cross-built with Debian's cross compilers, tested
+# under qemu-user):
+#   make linux-arm64       every Linux program for arm64 in $(ARM64_BUILD)/bin
+#   make linux-armhf       the same for armhf (32-bit ARM) in $(ARMHF_BUILD)/bin
+#   make test-arm64        the arm64 build's tests under qemu-user (test-armhf too)
+#   make bench-arm64       the arm64 door's bytes on the wire beside this machine's door
+# and the packages a sysop downloads:
+#   make packages          a .deb for amd64, arm64 and armhf and the Windows zip, in $(DIST)
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
+ARM64_BUILD ?= build-arm64
+ARMHF_BUILD ?= build-armhf
+DIST ?= dist
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # CI builds with warnings as errors, also when CMAKE_FLAGS is given on the
@@ -16,7 +27,8 @@ override CMAKE_FLAGS += -DTAVR_WERROR=ON
 endif
 
 .PHONY: all deps build-deps configure build demo test bench install clean \
-	windows-deps windows test-windows windows-package bench-windows
+	windows-deps windows test-windows windows-package bench-windows \
+	linux-arm64 linux-armhf test-arm64 test-armhf bench-arm64 package-deps packages
 
 all: build
 
@@ -67,5 +79,41 @@ bench-windows: deps windows build
 windows-package: windows
 	cd $(WINDOWS_BUILD) && cpack -G ZIP -C RelWithDebInfo
 
+# The Linux cross builds: $(call cross_build,DEBIAN-ARCH,TRIPLET,BUILD-DIR).
+define cross_build
+	@sh scripts/setup-deps.sh --$(1)
+	cmake -S . -B $(3) -DCMAKE_TOOLCHAIN_FILE=cmake/$(2).cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(3) -j $(JOBS)
+endef
+
+linux-arm64:
+	$(call cross_build,arm64,aarch64-linux-gnu,$(ARM64_BUILD))
+
+linux-armhf:
+	$(call cross_build,armhf,arm-linux-gnueabihf,$(ARMHF_BUILD))
+
+# ctest runs every test program under qemu-user (the toolchain's emulator);
+# the tests start the build's programs through it too.
+test-arm64: linux-arm64
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-armhf: linux-armhf
+	cd $(ARMHF_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same scripted visit by this machine's door and by the arm64 door
+# under qemu-user: every byte to the caller the same.
+bench-arm64: deps build linux-arm64
+	cmake --build $(BUILD) --target cross_wire_bench tavr -j $(JOBS)
+	$(BUILD)/bin/cross_wire_bench arm64 $(ARM64_BUILD)/bin "$$(command -v qemu-aarch64)"
+
+package-deps:
+	@sh scripts/setup-deps.sh --package
+
+# Each build's own package (cpack: .deb or zip), checked by lintian, all
+# gathered in $(DIST).
+packages: package-deps build linux-arm64 linux-armhf windows
+	@sh scripts/packages.sh $(DIST) $(BUILD) $(ARM64_BUILD) $(ARMHF_BUILD) $(WINDOWS_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(ARM64_BUILD) $(ARMHF_BUILD) $(DIST)

@@ -5,11 +5,21 @@
 #   sh scripts/setup-deps.sh           everything (make test)
 #   sh scripts/setup-deps.sh --build   what building the programs needs (make demo)
 #   sh scripts/setup-deps.sh --windows the Windows cross build and Wine (make windows)
+#   sh scripts/setup-deps.sh --arm64   the arm64 cross build, its libraries, qemu-user
+#   sh scripts/setup-deps.sh --armhf   the same for 32-bit ARM (armhf)
+#   sh scripts/setup-deps.sh --package dpkg-dev and lintian (make packages)
 set -e
 only_build=false
 windows=false
-[ "${1:-}" = "--build" ] && only_build=true
-[ "${1:-}" = "--windows" ] && windows=true
+package=false
+arch=""
+case "${1:-}" in
+  --build) only_build=true ;;
+  --windows) windows=true ;;
+  --arm64) arch=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+  --armhf) arch=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+  --package) package=true ;;
+esac
 
 missing=""
 need() {  # need PACKAGE TEST-PATH-OR-COMMAND
@@ -28,6 +38,27 @@ if $windows; then
   need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
   need wine64 /usr/lib/wine/wine64
   need googletest /usr/src/googletest/CMakeLists.txt
+fi
+if [ -n "$arch" ]; then
+  # Debian's cross compiler, and the target's own libraries beside the
+  # host's (multiarch): ncurses for TAVRCFG and tavrwatch, libvterm and
+  # GoogleTest for the tests, which run under qemu-user. The target's C
+  # library comes with them, dynamic loader included, so qemu finds it
+  # where the target's programs look for it.
+  need g++-$triplet $triplet-g++
+  need qemu-user $qemu
+  for lib in libstdc++6:/usr/lib/$triplet/libstdc++.so.6 \
+             libncurses-dev:/usr/lib/$triplet/libncurses.so \
+             libvterm-dev:/usr/lib/$triplet/libvterm.so \
+             libgtest-dev:/usr/lib/$triplet/libgtest.a \
+             libgmock-dev:/usr/lib/$triplet/libgmock.a; do
+    need "${lib%%:*}:$arch" "${lib#*:}"
+  done
+fi
+if $package || [ -n "$arch" ]; then
+  # dpkg-shlibdeps (the packages' Depends) and Debian's package checker.
+  need dpkg-dev dpkg-shlibdeps
+  need lintian lintian
 fi
 if ! $only_build; then
   need pkg-config pkg-config
@@ -48,6 +79,9 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "$arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+  $SUDO dpkg --add-architecture "$arch"
+fi
 $SUDO apt-get update -qq </dev/null
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing </dev/null

@@ -150,13 +150,19 @@ const char* format_conversion(const char* p, std::string& out, va_list* ap) {
       while (isdigit(static_cast<unsigned char>(*p))) directive += *p++;
     }
   }
+  const char* length_start = p;
   Length length = read_length(p);
   char conversion = *p;
   if (!conversion || !strchr("diouxXcpsfFeEgGaAn", conversion)) {
     out.append(start, p);  // not a conversion: shown as written
     return p;
   }
-  if (length == Length::L && !strchr("fFeEgGaA", conversion)) length = Length::none;
+  if (length == Length::L && !strchr("fFeEgGaA", conversion)) {
+    length = Length::none;
+  } else {
+    // snprintf takes the argument at the width va_arg took it.
+    directive.append(length_start, p);
+  }
   directive += conversion;
   format_argument(out, directive, conversion, length, ap);
   return p + 1;

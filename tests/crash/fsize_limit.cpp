@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/harness/exec.h"
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fputs("usage: fsize_limit BYTES PROGRAM [ARGS...]\n", stdout);
@@ -18,6 +20,6 @@ int main(int argc, char** argv) {
   const rlimit limit{bytes, bytes};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
   signal(SIGXFSZ, SIG_IGN);  // kept across exec
-  execv(argv[2], argv + 2);
+  harness::exec_program(argv + 2, environ);
   return 127;
 }

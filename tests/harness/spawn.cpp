@@ -8,6 +8,8 @@
 #include <csignal>
 #include <vector>
 
+#include "tests/harness/exec.h"
+
 namespace harness::detail {
 
 namespace {
@@ -53,7 +55,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
   syscall(SYS_close_range, 3u, ~0u, 0u);
   if (*cwd && chdir(cwd) != 0) _exit(127);
-  execve(argv[0], argv, envp);
+  exec_program(argv, envp);
   _exit(127);
 }
 

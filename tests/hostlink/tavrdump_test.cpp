@@ -9,6 +9,7 @@
 
 #include "door/hostlink/share.h"
 #include "door/hostlink/turn_record.h"
+#include "tests/harness/exec.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct DumpRun {
 
 // `env`: "NAME=value " assignments for the program's environment.
 DumpRun run_tavrdump(const std::string& args, const std::string& env = "") {
-  const std::string command = env + std::string(TAVRDUMP_PATH) + " " + args + " 2>&1";
+  const std::string command = env + harness::shell_program(TAVRDUMP_PATH) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string out;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -67,6 +69,18 @@ TEST_F(KitOutput, PrintfFormatsEveryKindOfArgumentAndStopsAt512) {
   door_get_key(false);
   EXPECT_EQ(line.sent, "\x1b[0;37;40m   42|ab |z|1.50|   9|ff|-5");
   line.sent.clear();
+  // Arguments of other widths than an int's, at the width their length names.
+  door_printf("%lld|%llx|%hd", 5000000000LL, 0x123456789ULL, 70000);
+  door_get_key(false);
+  EXPECT_EQ(line.sent, "5000000000|123456789|4464");
+  line.sent.clear();
+#ifndef _WIN32
+  // mingw checks door_printf's format as Microsoft's printf, which has none of these.
+  door_printf("%jd|%zu|%hhd|%Lf", INTMAX_C(-5000000000), static_cast<size_t>(7), 300, 0.5L);
+  door_get_key(false);
+  EXPECT_EQ(line.sent, "-5000000000|7|44|0.500000");
+  line.sent.clear();
+#endif
   std::string long_text(600, 'w');
   door_printf("%s and more", long_text.c_str());
   door_get_key(false);

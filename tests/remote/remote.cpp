@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/harness/board_files.h"
+#include "tests/harness/exec.h"
 
 namespace remote {
 
@@ -222,7 +223,7 @@ SocketDoor::SocketDoor(const harness::Options& options, bool answer_probe)
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
     syscall(SYS_close_range, static_cast<unsigned>(kSocketFd) + 1, ~0u, 0u);
     if (*cwd && chdir(cwd) != 0) _exit(127);
-    execve(argv[0], argv.data(), envp);
+    harness::exec_program(argv.data(), envp);
     _exit(127);
   }
   ::close(pair[1]), ::close(out[1]);

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "tests/harness/exec.h"
 #include "tests/remote/remote.h"
 
 namespace remote {
@@ -249,8 +250,9 @@ TEST(RemoteVisit, TheProbeJudgesRightFromTheHostGamesLastColumn) {
       harness::Options options = board.options();
       // The host game's last words end just before `column` of the top row.
       const std::string host = "Host" + std::string(column - 5, '.');
-      options.argv = {"/bin/sh",       "-c",           "printf '%s' \"$0\"; exec \"$@\"", host,
-                      options.argv[0], options.argv[1]};
+      std::vector<std::string> door_argv = harness::with_emulator(options.argv);
+      options.argv = {"/bin/sh", "-c", "printf '%s' \"$0\"; exec \"$@\"", host};
+      options.argv.insert(options.argv.end(), door_argv.begin(), door_argv.end());
       options.utf8 = utf8;
       harness::Terminal door(options);
       ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "tests/harness/exec.h"
 #include "tests/harness/other_user.h"
 #include "tests/remote/remote.h"
 
@@ -239,6 +240,7 @@ TEST(Watch, OtherUserCannotAttach) {
   auto door = door_at_title(b);
   const auto as_nobody = [&](std::vector<std::string> args) {
     harness::Options o = b.watcher(std::move(args));
+    o.argv = harness::with_emulator(o.argv);
     o.argv.insert(o.argv.begin(),
                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     return o;

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <type_traits>
 
 #include "door/hostlink/award.h"
@@ -316,6 +318,37 @@ Visit run_visit(const HostGame& game, const Caller& caller, const VisitPlan& pla
 }
 
 // ---- Checks -----------------------------------------------------------------
+
+VisitPair play_beside(const std::string& other_exe, const VisitPlan& other) {
+  HostGame native_game(4, 1), other_game(4, 1);
+  Caller caller;
+  caller.node = 2;
+  caller.user_name = "Wire Caller";
+  VisitPair out;
+  std::error_code ec;
+  if (!native_game.ok() || !other_game.ok() || !native_game.add(caller) ||
+      !other_game.add(caller) ||
+      !fs::copy_file(other_exe, other_game.exe(), fs::copy_options::overwrite_existing, ec)) {
+    out.native.why = out.other.why = "cannot set up the host games";
+    return out;
+  }
+  // An emulator takes a moment to start a program, Wine longer the first
+  // time in a prefix: a start that only shows the door's usage gets that
+  // out of the way. Then the other door starts just after a second begins
+  // and this build's door half a second later, so both seed in that second
+  // unless the emulator needs most of a second.
+  std::vector<std::string> usage = other.wrapper;
+  usage.push_back(other_game.exe());
+  harness::run_piped(harness::Options(usage, other_game.root()), "", other.step_timeout_ms);
+  using namespace std::chrono;
+  const auto second = time_point_cast<seconds>(system_clock::now()) + seconds(1);
+  std::this_thread::sleep_until(second + milliseconds(20));
+  std::thread other_visit([&] { out.other = run_visit(other_game, caller, other); });
+  std::this_thread::sleep_until(second + milliseconds(500));
+  out.native = run_visit(native_game, caller);
+  other_visit.join();
+  return out;
+}
 
 bool parse_ledger(const std::string& bytes, std::vector<LedgerRecord>& out, std::string& why) {
   out.clear();

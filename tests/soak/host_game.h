@@ -112,6 +112,16 @@ struct VisitPlan {
 // meal A, leaves the bar and the street.
 Visit run_visit(const HostGame& game, const Caller& caller, const VisitPlan& plan = {});
 
+// One scripted visit (in, talk, meal A, out) by this build's door and by
+// another build of it, `other_exe` behind `other.wrapper` (Wine, qemu-user),
+// each on a host game of its own with the same files, started together:
+// the door seeds its random picks (the waiter, the talk's outcome) with the
+// second it starts in. The two doors must send the caller the same bytes.
+struct VisitPair {
+  Visit native, other;
+};
+VisitPair play_beside(const std::string& other_exe, const VisitPlan& other);
+
 // ---- Checks of the shared files -------------------------------------------
 
 struct LedgerRecord {

@@ -1,9 +1,6 @@
 #include "tests/windows/windows_board.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <thread>
 
 #include "tests/harness/board_files.h"
 
@@ -47,36 +44,11 @@ std::vector<std::string> wine_wrapper() {
 }
 
 DoorPair play_linux_and_windows() {
-  soak::HostGame linux_game(4, 1), windows_game(4, 1);
-  soak::Caller caller;
-  caller.node = 2;
-  caller.user_name = "Wire Caller";
-  DoorPair out;
-  std::error_code ec;
-  if (!linux_game.ok() || !windows_game.ok() || !linux_game.add(caller) ||
-      !windows_game.add(caller) ||
-      !std::filesystem::copy_file(windows_bin() + "TAVR.EXE", windows_game.exe(),
-                                  std::filesystem::copy_options::overwrite_existing, ec)) {
-    out.linux_door.why = out.windows_door.why = "cannot set up the host games";
-    return out;
-  }
   soak::VisitPlan wine;
   wine.wrapper = wine_wrapper();
   wine.step_timeout_ms = kWaitMs;
-  // Wine takes a moment to start a program, longer the first time in a
-  // prefix: a start that only shows the door's usage gets that out of the
-  // way. Then the Windows door starts just after a second begins and the
-  // Linux door half a second later, so both seed in that second unless
-  // Wine needs most of a second.
-  harness::run_piped(wine_options({windows_game.exe()}, windows_game.root()), "", kWaitMs);
-  using namespace std::chrono;
-  const auto second = time_point_cast<seconds>(system_clock::now()) + seconds(1);
-  std::this_thread::sleep_until(second + milliseconds(20));
-  std::thread windows([&] { out.windows_door = soak::run_visit(windows_game, caller, wine); });
-  std::this_thread::sleep_until(second + milliseconds(500));
-  out.linux_door = soak::run_visit(linux_game, caller);
-  windows.join();
-  return out;
+  soak::VisitPair pair = soak::play_beside(windows_bin() + "TAVR.EXE", wine);
+  return {pair.native, pair.other};
 }
 
 Board::Board(bool news, const std::string& node_config_extra) {
