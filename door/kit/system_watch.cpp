@@ -8,11 +8,13 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kitsys {
@@ -133,9 +135,32 @@ void sleep_ms(int ms) {
   nanosleep(&pause, nullptr);
 }
 
+// Whether the process `pid` has the file `door` mapped: a program run
+// through an emulator (qemu-user, on a board that runs another machine's
+// build) shows the emulator as its /proc/<pid>/exe, and the program itself
+// only among its mappings.
+bool maps_program(pid_t pid, const struct stat& door) {
+  const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+  FILE* file = fopen(maps.c_str(), "re");
+  if (file == nullptr) return false;
+  bool found = false;
+  char line[4096];
+  while (!found && fgets(line, sizeof line, file) != nullptr) {
+    unsigned int dev_major = 0, dev_minor = 0;
+    unsigned long long inode = 0;
+    if (sscanf(line, "%*s %*s %*s %x:%x %llu", &dev_major, &dev_minor, &inode) == 3) {
+      found = inode != 0 && inode == door.st_ino && dev_major == major(door.st_dev) &&
+              dev_minor == minor(door.st_dev);
+    }
+  }
+  fclose(file);
+  return found;
+}
+
 // The listener's process runs `program` of the directory `dir_fd` (the
-// same file), as the directory's owner or as this user. Without /proc the
-// program cannot be told; the user still is.
+// same file: its /proc/<pid>/exe, or a mapping of it under an emulator),
+// as the directory's owner or as this user. Without /proc the program
+// cannot be told; the user still is.
 bool door_listens(int fd, int dir_fd, const std::string& program) {
   ucred peer{};
   socklen_t size = sizeof peer;
@@ -146,10 +171,14 @@ bool door_listens(int fd, int dir_fd, const std::string& program) {
   if (peer.uid != dir.st_uid && peer.uid != geteuid()) return false;
   struct stat own {};
   if (stat("/proc/self/exe", &own) != 0) return true;
-  struct stat runs {}, door {};
+  struct stat runs {
+  }, door{};
+  if (fstatat(dir_fd, program.c_str(), &door, 0) != 0) return false;
   const std::string exe = "/proc/" + std::to_string(peer.pid) + "/exe";
-  return stat(exe.c_str(), &runs) == 0 && fstatat(dir_fd, program.c_str(), &door, 0) == 0 &&
-         runs.st_dev == door.st_dev && runs.st_ino == door.st_ino;
+  if (stat(exe.c_str(), &runs) == 0 && runs.st_dev == door.st_dev && runs.st_ino == door.st_ino) {
+    return true;
+  }
+  return maps_program(peer.pid, door);
 }
 
 // A connect that goes through within the limit: 0, else -1 with errno
@@ -254,8 +283,8 @@ void watch_open_standard_descriptors() {
 
 bool watch_on_terminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-int watch_connect(const std::string& directory, const std::string& name,
-                  const std::string& program, WatchReach& reach) {
+int watch_connect(const std::string& directory, const std::string& name, const std::string& program,
+                  WatchReach& reach) {
   reach = WatchReach::no_visit;
   sockaddr_un address;
   if (!make_address(name, address)) return -1;

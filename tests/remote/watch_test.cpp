@@ -1,8 +1,8 @@
 // The sysop watches node 2: the door on one pseudo-terminal (the caller's),
 // tavrwatch on another (the sysop's, a UTF-8 terminal of 27 rows: the
 // caller's 25, the help line, the status line).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -168,9 +168,9 @@ TEST_P(WatchSees, SysopSeesTheCallersScreenAndStatusLine) {
   ASSERT_TRUE(b.ok);
   if (c.door32) {
     ASSERT_EQ(std::remove(b.board.dir.file("drop/DOOR.SYS").c_str()), 0);
-    ASSERT_TRUE(b.board.write_drop(
-        "DOOR32.SYS", "0\r\n-1\r\n38400\r\nRemote BBS\r\n1\r\nSam Spaniel\r\n"
-                      "Sam Spaniel\r\n50\r\n60\r\n1\r\n2\r\n"));
+    ASSERT_TRUE(b.board.write_drop("DOOR32.SYS",
+                                   "0\r\n-1\r\n38400\r\nRemote BBS\r\n1\r\nSam Spaniel\r\n"
+                                   "Sam Spaniel\r\n50\r\n60\r\n1\r\n2\r\n"));
   }
   auto door = door_at_title(b, c.caller_utf8);
   mode_t mode = 0;
@@ -299,92 +299,92 @@ TEST(Watch, HangUpAndDropEndTheDoorWithTheirCodes) {
 // ends with the caller's screen as it would have been without it.
 TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
   for (const bool held_note : {false, true}) {
-  SCOPED_TRACE(held_note ? "held note file" : "menu");
-  WatchedBoard b("ChatUserColour bright yellow\r\nChatSysopColour bright green on blue\r\n");
-  ASSERT_TRUE(b.ok);
-  auto door = door_at_title(b);
-  ASSERT_TRUE(door->send(" "));
-  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
-  harness::Terminal sysop(b.watcher());
-  ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel")) << sysop.raw();
-  std::unique_ptr<HeldFile> held;
-  const char* story = "You spend many hours conversing with Grumbleby.";
-  if (held_note) {
-    ASSERT_TRUE(door->send("g"));
-    ASSERT_TRUE(door->wait_for_text("rder your food", kWaitMs));
-    held = std::make_unique<HeldFile>(b.board.dir.file("NOTE.7"));
-    ASSERT_TRUE(held->held());
-    ASSERT_TRUE(door->send("t"));
-  }
-  door->pump(300);
-  std::vector<std::string> before;
-  for (int r = 0; r < 25; ++r) before.push_back(door->row_text(r));
-  if (held_note) {
-    ASSERT_FALSE(door->wait_for_text(story, 0)) << "the story was sent before the wait";
-    ASSERT_TRUE(sysop.send("c"));
-    ASSERT_TRUE(door->wait_for_text(story, kWaitMs)) << door->screen_text();
-    door->pump(100);
-    ASSERT_TRUE(sysop.send("\x1b"));
-    ASSERT_TRUE(sysop_sees(*door, sysop, "H hang up"));
-    door->pump(300);
-    EXPECT_TRUE(door->wait_for_text(story, 0)) << door->screen_text();
-    EXPECT_FALSE(door->wait_for_text("breaks in", 0)) << door->screen_text();
-    held.reset();
-    ASSERT_TRUE(door->wait_for_text("worthy!!!", kWaitMs)) << door->screen_text();
-    ASSERT_TRUE(sysop_sees(*door, sysop, "worthy!!!")) << sysop.screen_text();
-    door->pump(200);
-    sysop.pump(200);
-    EXPECT_TRUE(door->wait_for_text(story, 0)) << door->screen_text();
-    EXPECT_TRUE(same_screen(*door, sysop));
-    continue;
-  }
-
-  ASSERT_TRUE(sysop.send("c"));
-  ASSERT_TRUE(door->wait_for_text("The sysop breaks in for a chat.", kWaitMs));
-  ASSERT_TRUE(sysop_sees(*door, sysop, "CHAT")) << sysop.row_text(kHelpRow);
-  // The chat's shorter help text leaves nothing of the keys' help behind.
-  std::string help = sysop.row_text(kHelpRow);
-  help.erase(help.find_last_not_of(' ') + 1);
-  EXPECT_EQ(help, "CHAT with the caller: type to talk, Esc ends the chat");
-  ASSERT_TRUE(sysop.send("Hi dog"));
-  ASSERT_TRUE(door->wait_for_text("Hi dog", kWaitMs)) << door->screen_text();
-  ASSERT_TRUE(sysop.send("\r"));
-  door->pump(100);
-  ASSERT_TRUE(door->send("Woof q"));  // keys of the menus are chat text now
-  ASSERT_TRUE(door->wait_for_text("Woof q", kWaitMs)) << door->screen_text();
-  ASSERT_TRUE(sysop_sees(*door, sysop, "Woof q")) << sysop.screen_text();
-
-  // Each side's text in its colour, on both screens.
-  for (harness::Terminal* t : {door.get(), &sysop}) {
-    int row = -1;
-    for (int r = 0; r < 25 && row < 0; ++r) {
-      if (t->find_column(r, "Hi dog") >= 0) row = r;
+    SCOPED_TRACE(held_note ? "held note file" : "menu");
+    WatchedBoard b("ChatUserColour bright yellow\r\nChatSysopColour bright green on blue\r\n");
+    ASSERT_TRUE(b.ok);
+    auto door = door_at_title(b);
+    ASSERT_TRUE(door->send(" "));
+    ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
+    harness::Terminal sysop(b.watcher());
+    ASSERT_TRUE(sysop_sees(*door, sysop, "Sam Spaniel")) << sysop.raw();
+    std::unique_ptr<HeldFile> held;
+    const char* story = "You spend many hours conversing with Grumbleby.";
+    if (held_note) {
+      ASSERT_TRUE(door->send("g"));
+      ASSERT_TRUE(door->wait_for_text("rder your food", kWaitMs));
+      held = std::make_unique<HeldFile>(b.board.dir.file("NOTE.7"));
+      ASSERT_TRUE(held->held());
+      ASSERT_TRUE(door->send("t"));
     }
-    ASSERT_GE(row, 0) << t->screen_text();
-    const int col = t->find_column(row, "Hi dog");
-    EXPECT_EQ(t->fg(row, col), 10);
-    EXPECT_EQ(t->bg(row, col), 1);
-    EXPECT_EQ(t->fg(row + 1, t->find_column(row + 1, "Woof")), 14);
-    EXPECT_EQ(t->bg(row + 1, t->find_column(row + 1, "Woof")), 0);
-  }
+    door->pump(300);
+    std::vector<std::string> before;
+    for (int r = 0; r < 25; ++r) before.push_back(door->row_text(r));
+    if (held_note) {
+      ASSERT_FALSE(door->wait_for_text(story, 0)) << "the story was sent before the wait";
+      ASSERT_TRUE(sysop.send("c"));
+      ASSERT_TRUE(door->wait_for_text(story, kWaitMs)) << door->screen_text();
+      door->pump(100);
+      ASSERT_TRUE(sysop.send("\x1b"));
+      ASSERT_TRUE(sysop_sees(*door, sysop, "H hang up"));
+      door->pump(300);
+      EXPECT_TRUE(door->wait_for_text(story, 0)) << door->screen_text();
+      EXPECT_FALSE(door->wait_for_text("breaks in", 0)) << door->screen_text();
+      held.reset();
+      ASSERT_TRUE(door->wait_for_text("worthy!!!", kWaitMs)) << door->screen_text();
+      ASSERT_TRUE(sysop_sees(*door, sysop, "worthy!!!")) << sysop.screen_text();
+      door->pump(200);
+      sysop.pump(200);
+      EXPECT_TRUE(door->wait_for_text(story, 0)) << door->screen_text();
+      EXPECT_TRUE(same_screen(*door, sysop));
+      continue;
+    }
 
-  // Esc ends the chat: the caller's screen is drawn again as it was.
-  ASSERT_TRUE(sysop.send("\x1b"));
-  const long long deadline = now_ms() + kWaitMs;
-  while (door->find_column(before.size() - 1, before.back()) != 0 && now_ms() < deadline) {
-    door->pump(20);
-  }
-  door->pump(200);
-  for (int r = 0; r < 25; ++r) EXPECT_EQ(door->row_text(r), before[r]) << "row " << r;
-  ASSERT_TRUE(sysop_sees(*door, sysop, "H hang up"));
-  EXPECT_TRUE(same_screen(*door, sysop));
+    ASSERT_TRUE(sysop.send("c"));
+    ASSERT_TRUE(door->wait_for_text("The sysop breaks in for a chat.", kWaitMs));
+    ASSERT_TRUE(sysop_sees(*door, sysop, "CHAT")) << sysop.row_text(kHelpRow);
+    // The chat's shorter help text leaves nothing of the keys' help behind.
+    std::string help = sysop.row_text(kHelpRow);
+    help.erase(help.find_last_not_of(' ') + 1);
+    EXPECT_EQ(help, "CHAT with the caller: type to talk, Esc ends the chat");
+    ASSERT_TRUE(sysop.send("Hi dog"));
+    ASSERT_TRUE(door->wait_for_text("Hi dog", kWaitMs)) << door->screen_text();
+    ASSERT_TRUE(sysop.send("\r"));
+    door->pump(100);
+    ASSERT_TRUE(door->send("Woof q"));  // keys of the menus are chat text now
+    ASSERT_TRUE(door->wait_for_text("Woof q", kWaitMs)) << door->screen_text();
+    ASSERT_TRUE(sysop_sees(*door, sysop, "Woof q")) << sysop.screen_text();
 
-  // And the visit goes on from the same menu.
-  const size_t mark = door->raw().size();
-  ASSERT_TRUE(door->send("g"));
-  ASSERT_TRUE(door->wait_for_bytes("rder your food", kWaitMs, mark)) << door->screen_text();
-  ASSERT_TRUE(door->send("qr"));
-  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+    // Each side's text in its colour, on both screens.
+    for (harness::Terminal* t : {door.get(), &sysop}) {
+      int row = -1;
+      for (int r = 0; r < 25 && row < 0; ++r) {
+        if (t->find_column(r, "Hi dog") >= 0) row = r;
+      }
+      ASSERT_GE(row, 0) << t->screen_text();
+      const int col = t->find_column(row, "Hi dog");
+      EXPECT_EQ(t->fg(row, col), 10);
+      EXPECT_EQ(t->bg(row, col), 1);
+      EXPECT_EQ(t->fg(row + 1, t->find_column(row + 1, "Woof")), 14);
+      EXPECT_EQ(t->bg(row + 1, t->find_column(row + 1, "Woof")), 0);
+    }
+
+    // Esc ends the chat: the caller's screen is drawn again as it was.
+    ASSERT_TRUE(sysop.send("\x1b"));
+    const long long deadline = now_ms() + kWaitMs;
+    while (door->find_column(before.size() - 1, before.back()) != 0 && now_ms() < deadline) {
+      door->pump(20);
+    }
+    door->pump(200);
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(door->row_text(r), before[r]) << "row " << r;
+    ASSERT_TRUE(sysop_sees(*door, sysop, "H hang up"));
+    EXPECT_TRUE(same_screen(*door, sysop));
+
+    // And the visit goes on from the same menu.
+    const size_t mark = door->raw().size();
+    ASSERT_TRUE(door->send("g"));
+    ASSERT_TRUE(door->wait_for_bytes("rder your food", kWaitMs, mark)) << door->screen_text();
+    ASSERT_TRUE(door->send("qr"));
+    EXPECT_EQ(door->wait_exit(kWaitMs), 0);
   }
 }
 
@@ -608,6 +608,13 @@ TEST(Watch, RefusedWithoutAUsableTerminal) {
   ASSERT_TRUE(b.ok);
   auto door = door_at_title(b);
   const std::string program = b.board.dir.file("tavrwatch");
+  // tavrwatch from a shell that closes one of its descriptors first (in a
+  // cross build through the emulator, as the shell cannot start it).
+  const auto from_shell = [&](const char* script) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh"};
+    for (const std::string& word : harness::with_emulator({program})) argv.push_back(word);
+    return argv;
+  };
   struct Case {
     const char* name;
     std::vector<std::string> argv;
@@ -616,15 +623,24 @@ TEST(Watch, RefusedWithoutAUsableTerminal) {
     const char* says;
   };
   const Case cases[] = {
-      {"output closed", {"/bin/sh", "-c", "exec \"$0\" 2 >&-", program}, nullptr, false,
+      {"output closed", from_shell("exec \"$@\" 2 >&-"), nullptr, false,
        "tavrwatch: needs a terminal on standard input and output."},
-      {"input closed", {"/bin/sh", "-c", "exec \"$0\" 2 <&-", program}, nullptr, false,
+      {"input closed", from_shell("exec \"$@\" 2 <&-"), nullptr, false,
        "tavrwatch: needs a terminal on standard input and output."},
-      {"pipes", {program, "2"}, nullptr, true,
+      {"pipes",
+       {program, "2"},
+       nullptr,
+       true,
        "tavrwatch: needs a terminal on standard input and output."},
-      {"TERM=dumb", {program, "2"}, "dumb", false,
+      {"TERM=dumb",
+       {program, "2"},
+       "dumb",
+       false,
        "tavrwatch: this terminal cannot move its cursor, so it cannot show the node (TERM=dumb)."},
-      {"TERM unknown", {program, "2"}, "\x1b]0;x\x07", false,
+      {"TERM unknown",
+       {program, "2"},
+       "\x1b]0;x\x07",
+       false,
        "tavrwatch: this terminal cannot show the node (TERM=\\x1B]0;x\\x07)."},
   };
   for (const Case& c : cases) {
@@ -664,8 +680,9 @@ TEST(Watch, ListShowsTheCallersNameEscaped) {
     const char* lang;
     const char* shows;
   };
-  for (const Case c : {Case{"LANG=C.UTF-8", "Node 2: Sam \\x1B]0;pwned\\x07\\x1B[2J\\x1B[6n\u00A2\n"},
-                       Case{"LANG=C", "Node 2: Sam \\x1B]0;pwned\\x07\\x1B[2J\\x1B[6n\\x9B\n"}}) {
+  for (const Case c :
+       {Case{"LANG=C.UTF-8", "Node 2: Sam \\x1B]0;pwned\\x07\\x1B[2J\\x1B[6n\u00A2\n"},
+        Case{"LANG=C", "Node 2: Sam \\x1B]0;pwned\\x07\\x1B[2J\\x1B[6n\\x9B\n"}}) {
     harness::Options o = b.watcher({"--list"});
     o.env = {c.lang};
     harness::Piped list(o);
@@ -732,8 +749,8 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
       planted = listen_at(b.socket_path(), c.plant == Plant::full_backlog ? 0 : 8);
       ASSERT_GE(planted, 0);
       set_non_blocking_for_test(planted);
-      for (int i = 0, fd; c.plant == Plant::full_backlog && i < 16 &&
-                          (fd = attach(b.socket_path(), true)) >= 0;
+      for (int i = 0, fd;
+           c.plant == Plant::full_backlog && i < 16 && (fd = attach(b.socket_path(), true)) >= 0;
            ++i) {
         held.push_back(fd);
       }

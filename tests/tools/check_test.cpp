@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "tests/harness/exec.h"
 #include "tests/harness/other_user.h"
 #include "tests/temp_dir.h"
 
@@ -331,7 +332,7 @@ TEST(CheckArguments, NodeIsAWholeNumber) {
 // The program itself: its exit codes, and its report on standard output.
 TEST(CheckProgram, ExitCodes) {
   Board board;
-  const std::string program = TAVRCHECK_PATH;
+  const std::string program = harness::shell_program(TAVRCHECK_PATH);
   const auto run = [&](const std::string& args) {
     const int status = std::system((program + " " + args + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
