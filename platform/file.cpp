@@ -1,16 +1,36 @@
-// The part of File that is the same on every system: ownership, and the DOS
-// text stream (CR LF line ends, Ctrl-Z at the end) over the buffered reads.
+// What File does the same on every system, over the few calls of
+// descriptor.h each system gives: the opens' outcome, the read buffer and
+// the DOS text stream over it (CR LF line ends, Ctrl-Z at the end), the
+// write that is cut back when the disk fills, and the rewrite in place.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/descriptor.h"
 #include "platform/file.h"
 
 namespace platform {
 
 namespace {
+
 constexpr int kCtrlZ = 0x1a;
+constexpr size_t kBufferSize = 4096;
+
 }  // namespace
+
+int descriptor::write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    size_t put = 0;
+    if (int err = write_some(fd, p, n, &put); err != 0) return err;
+    if (put == 0) return kDiskFull;
+    p += put;
+    n -= put;
+  }
+  return 0;
+}
 
 OpenMode parse_open_mode(const char* mode) {
   OpenMode m;
@@ -44,6 +64,29 @@ OpenMode parse_open_mode(const char* mode) {
   if (plus) m.read = m.write = true;
   m.valid = true;
   return m;
+}
+
+File File::open(const std::string& path, const char* mode, Status* status) {
+  Status ignored;
+  if (!status) status = &ignored;
+  const OpenMode m = parse_open_mode(mode);
+  if (!m.valid) {
+    *status = Status::failed(Step::open, path, descriptor::kInvalidArgument);
+    return File();
+  }
+  const int fd = descriptor::open_plain(path, m, status);
+  if (fd < 0) return File();
+  *status = Status();
+  return File(fd, m.text, m.append, path);
+}
+
+File File::open_locked(const std::string& path, Access access, bool text, Status* status) {
+  Status ignored;
+  if (!status) status = &ignored;
+  const int fd = descriptor::open_locked(path, access, status);
+  if (fd < 0) return File();
+  *status = Status();
+  return File(fd, text, access == Access::append, path);
 }
 
 File File::open_locked_waiting(const std::string& path, Access access, bool text,
@@ -148,6 +191,161 @@ bool File::write_text(std::string_view text) {
     out.push_back(c);
   }
   return write(out.data(), out.size());
+}
+
+bool File::fill() {
+  rbuf_.resize(kBufferSize);
+  rpos_ = 0;
+  size_t got = 0;
+  const int err = descriptor::read_some(fd_, rbuf_.data(), kBufferSize, &got);
+  rbuf_.resize(err == 0 ? got : 0);
+  if (err != 0) fail(Step::read, err);
+  return !rbuf_.empty();
+}
+
+void File::drop_read_buffer() {
+  const size_t unread = rbuf_.size() - rpos_;
+  if (unread > 0) descriptor::seek(fd_, -static_cast<int64_t>(unread), SEEK_CUR, nullptr);
+  rbuf_.clear();
+  rpos_ = 0;
+}
+
+size_t File::read(void* buf, size_t n) {
+  if (fd_ < 0) {
+    if (n > 0) fail(Step::read, descriptor::kBadDescriptor);
+    return 0;
+  }
+  char* p = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    if (rpos_ < rbuf_.size()) {
+      const size_t take = std::min(n - done, rbuf_.size() - rpos_);
+      std::memcpy(p + done, rbuf_.data() + rpos_, take);
+      rpos_ += take;
+      done += take;
+    } else if (n - done >= kBufferSize) {  // a large read skips the buffer
+      size_t got = 0;
+      if (int err = descriptor::read_some(fd_, p + done, n - done, &got); err != 0) {
+        fail(Step::read, err);
+        break;
+      }
+      if (got == 0) break;
+      done += got;
+    } else if (!fill()) {
+      break;
+    }
+  }
+  return done;
+}
+
+bool File::write(const void* buf, size_t n) {
+  if (fd_ < 0) return fail(Step::write, descriptor::kBadDescriptor);
+  if (n == 0) return true;
+  drop_read_buffer();
+  int64_t old_size = 0;
+  if (int err = descriptor::size(fd_, &old_size); err != 0) return fail(Step::examine, err);
+  int64_t start = 0;
+  if (int err = descriptor::seek(fd_, 0, append_ ? SEEK_END : SEEK_CUR, &start); err != 0) {
+    return fail(Step::seek, err);
+  }
+  const int err = descriptor::write_all(fd_, static_cast<const char*>(buf), n);
+  if (err == 0) return true;
+  fail(Step::write, err);
+  // Disk full or a lost file system: give back what this write added, so a
+  // reader never meets half a record.
+  int64_t now = 0;
+  if (descriptor::size(fd_, &now) == 0 && now > old_size) descriptor::set_size(fd_, old_size);
+  descriptor::seek(fd_, start, SEEK_SET, nullptr);
+  return false;  // the write's own error stays in last_error_
+}
+
+bool File::seek(int64_t offset, int whence) {
+  if (fd_ < 0) return fail(Step::seek, descriptor::kBadDescriptor);
+  drop_read_buffer();
+  eof_ = false;
+  const int err = descriptor::seek(fd_, offset, whence, nullptr);
+  return err == 0 || fail(Step::seek, err);
+}
+
+int64_t File::tell() {
+  int64_t at = 0;
+  const int err = fd_ < 0 ? descriptor::kBadDescriptor : descriptor::seek(fd_, 0, SEEK_CUR, &at);
+  if (err != 0) {
+    fail(Step::examine, err);
+    return -1;
+  }
+  return at - static_cast<int64_t>(rbuf_.size() - rpos_);
+}
+
+int64_t File::size() {
+  int64_t bytes = 0;
+  const int err = fd_ < 0 ? descriptor::kBadDescriptor : descriptor::size(fd_, &bytes);
+  if (err != 0) {
+    fail(Step::examine, err);
+    return -1;
+  }
+  return bytes;
+}
+
+bool File::truncate(int64_t size) {
+  if (fd_ < 0) return fail(Step::resize, descriptor::kBadDescriptor);
+  if (size < 0) return fail(Step::resize, descriptor::kInvalidArgument);
+  drop_read_buffer();
+  eof_ = false;
+  const int err = descriptor::set_size(fd_, size);
+  return err == 0 || fail(Step::resize, err);
+}
+
+bool File::sync() {
+  if (fd_ < 0) return fail(Step::sync, descriptor::kBadDescriptor);
+  const int err = descriptor::sync(fd_);
+  return err == 0 || fail(Step::sync, err);
+}
+
+bool File::modified_time(int64_t* seconds) {
+  if (fd_ < 0) return fail(Step::examine, descriptor::kBadDescriptor);
+  int64_t at = 0;
+  if (int err = descriptor::modified_time(fd_, &at); err != 0) return fail(Step::examine, err);
+  if (seconds) *seconds = at;
+  return true;
+}
+
+bool File::rewrite(std::string_view old_content, std::string_view data) {
+  if (fd_ < 0) return fail(Step::write, descriptor::kBadDescriptor);
+  size_t same = 0;
+  while (same < old_content.size() && same < data.size() && old_content[same] == data[same]) {
+    ++same;
+  }
+  const auto old_size = static_cast<int64_t>(old_content.size());
+  const auto new_size = static_cast<int64_t>(data.size());
+  if (new_size > old_size) {
+    // Room for the growth first: on a full disk nothing has been
+    // overwritten yet.
+    if (int err = descriptor::reserve(fd_, old_size, new_size); err != 0) {
+      truncate(old_size);
+      return fail(Step::write, err);
+    }
+  }
+  if (!seek(static_cast<int64_t>(same), SEEK_SET) ||
+      !write(data.data() + same, data.size() - same)) {
+    // Put back what may have been overwritten; it fits in the old size.
+    if (seek(static_cast<int64_t>(same), SEEK_SET)) {
+      descriptor::write_all(fd_, old_content.data() + same, old_content.size() - same);
+    }
+    const Status failure = last_error_;  // the write's reason, not the repair's
+    truncate(old_size);
+    last_error_ = failure;
+    return false;
+  }
+  return truncate(new_size) && sync();
+}
+
+void File::close() {
+  if (fd_ >= 0) descriptor::close(fd_);  // and with it the lock
+  fd_ = -1;
+  eof_ = false;
+  rbuf_.clear();
+  rpos_ = 0;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-#include "platform/file.h"
-
+// Files on POSIX systems: the descriptor calls File is built on, opens
+// under an open-file-description lock, and the calls on names (the case
+// lookup, links, the replacement through a temporary).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,9 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+
+#include "platform/descriptor.h"
+#include "platform/file.h"
 
 namespace platform {
 
@@ -76,18 +80,6 @@ bool same_name_any_case(const char* a, const std::string& b) {
   return a[i] == '\0' && i == b.size();
 }
 
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w == 0) errno = ENOSPC;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 // The directory part of `path` with its '/', or "" for a bare name.
 std::string directory_of(const std::string& path) {
   size_t cut = path.rfind('/');
@@ -125,35 +117,28 @@ int open_regular(const std::string& name, int flags) {
 
 }  // namespace
 
-File File::open(const std::string& path, const char* mode, Status* status) {
-  Status ignored;
-  if (!status) status = &ignored;
-  const OpenMode m = parse_open_mode(mode);
-  if (!m.valid) {
-    *status = Status::failed(Step::open, path, EINVAL);
-    return File();
-  }
+namespace descriptor {
+
+const int kBadDescriptor = EBADF, kInvalidArgument = EINVAL, kDiskFull = ENOSPC;
+
+int open_plain(const std::string& path, const OpenMode& mode, Status* status) {
   // DOS names are blind to case: an existing file of another case is the
   // same file, for writing as well as for reading. A new file gets the
   // name as given.
-  std::string name = resolve_case(path);
-  int fd = open_regular(name, open_flags(m));
+  int fd = open_regular(resolve_case(path), open_flags(mode));
   if (fd < 0) {
     *status = Status::failed(Step::open, path, errno);
-    return File();
+    return -1;
   }
-  if (m.truncate && ftruncate(fd, 0) != 0) {
+  if (mode.truncate && ftruncate(fd, 0) != 0) {
     *status = Status::failed(Step::truncate, path, errno);
     ::close(fd);
-    return File();
+    return -1;
   }
-  *status = Status();
-  return File(fd, m.text, m.append, path);
+  return fd;
 }
 
-File File::open_locked(const std::string& path, Access access, bool text, Status* status) {
-  Status ignored;
-  if (!status) status = &ignored;
+int open_locked(const std::string& path, Access access, Status* status) {
   std::string name = resolve_case(path);
   const bool reading = access == Access::read;
   int flags = O_RDWR;
@@ -171,194 +156,88 @@ File File::open_locked(const std::string& path, Access access, bool text, Status
   }
   if (fd < 0) {  // an error of the open itself is never retried
     *status = Status::failed(Step::open, path, errno);
-    return File();
+    return -1;
   }
   if (int err = lock_whole_file(fd, lock); err != 0) {
     ::close(fd);
     *status = lock_status(path, err);
-    return File();
+    return -1;
   }
   // Emptied only now that it is ours: another node may be writing it.
   if (access == Access::create && ftruncate(fd, 0) != 0) {
     *status = Status::failed(Step::truncate, path, errno);
     ::close(fd);
-    return File();
+    return -1;
   }
-  *status = Status();
-  return File(fd, text, access == Access::append, path);
+  return fd;
 }
 
-bool File::fill() {
-  rbuf_.resize(kBufferSize);
-  rpos_ = 0;
-  ssize_t n;
+// read(2) or write(2), made again while a signal interrupts it.
+template <typename Call>
+int transfer(Call call, size_t* done) {
+  ssize_t r;
   do {
-    n = ::read(fd_, rbuf_.data(), kBufferSize);
-  } while (n < 0 && errno == EINTR);
-  rbuf_.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return n > 0;
+    r = call();
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return errno;
+  *done = static_cast<size_t>(r);
+  return 0;
 }
 
-void File::drop_read_buffer() {
-  size_t unread = rbuf_.size() - rpos_;
-  if (unread > 0) lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR);
-  rbuf_.clear();
-  rpos_ = 0;
+int read_some(int fd, void* buf, size_t n, size_t* got) {
+  return transfer([&] { return ::read(fd, buf, n); }, got);
 }
 
-size_t File::read(void* buf, size_t n) {
-  if (fd_ < 0) return 0;
-  char* p = static_cast<char*>(buf);
-  size_t done = 0;
-  while (done < n) {
-    if (rpos_ < rbuf_.size()) {
-      size_t take = std::min(n - done, rbuf_.size() - rpos_);
-      std::memcpy(p + done, rbuf_.data() + rpos_, take);
-      rpos_ += take;
-      done += take;
-    } else if (n - done >= kBufferSize) {
-      ssize_t r = ::read(fd_, p + done, n - done);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      done += static_cast<size_t>(r);
-    } else if (!fill()) {
-      break;
-    }
-  }
-  return done;
+int write_some(int fd, const void* buf, size_t n, size_t* put) {
+  return transfer([&] { return ::write(fd, buf, n); }, put);
 }
 
-bool File::write(const void* buf, size_t n) {
-  if (fd_ < 0) return fail(Step::write, EBADF);
-  if (n == 0) return true;
-  drop_read_buffer();
+int seek(int fd, int64_t offset, int whence, int64_t* at) {
+  const off_t to = lseek(fd, static_cast<off_t>(offset), whence);
+  if (to < 0) return errno;
+  if (at) *at = static_cast<int64_t>(to);
+  return 0;
+}
+
+int size(int fd, int64_t* bytes) {
   struct stat st;
-  if (fstat(fd_, &st) != 0) return fail(Step::examine, errno);
-  off_t start = append_ ? st.st_size : lseek(fd_, 0, SEEK_CUR);
-  if (start < 0) return fail(Step::seek, errno);
-  if (write_all(fd_, static_cast<const char*>(buf), n)) return true;
-  fail(Step::write, errno);
-  // Disk full or a lost file system: give back what this write added, so a
-  // reader never meets half a record.
-  struct stat now;
-  if (fstat(fd_, &now) == 0 && now.st_size > st.st_size) {
-    if (ftruncate(fd_, st.st_size) != 0) {
-      // Nothing more can be done; the failure is reported below.
-    }
-  }
-  lseek(fd_, start, SEEK_SET);
-  return false;  // the write's own error stays in last_error_
+  if (fstat(fd, &st) != 0) return errno;
+  *bytes = static_cast<int64_t>(st.st_size);
+  return 0;
 }
 
-bool File::seek(int64_t offset, int whence) {
-  if (fd_ < 0) return fail(Step::seek, EBADF);
-  drop_read_buffer();
-  eof_ = false;
-  return lseek(fd_, static_cast<off_t>(offset), whence) >= 0 || fail(Step::seek, errno);
-}
-
-int64_t File::tell() {
-  if (fd_ < 0) {
-    fail(Step::examine, EBADF);
-    return -1;
-  }
-  off_t at = lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) {
-    fail(Step::examine, errno);
-    return -1;
-  }
-  return static_cast<int64_t>(at) - static_cast<int64_t>(rbuf_.size() - rpos_);
-}
-
-int64_t File::size() {
-  struct stat st;
-  if (fd_ < 0) {
-    fail(Step::examine, EBADF);
-    return -1;
-  }
-  if (fstat(fd_, &st) != 0) {
-    fail(Step::examine, errno);
-    return -1;
-  }
-  return static_cast<int64_t>(st.st_size);
-}
-
-bool File::truncate(int64_t size) {
-  if (fd_ < 0) return fail(Step::resize, EBADF);
-  if (size < 0) return fail(Step::resize, EINVAL);
-  drop_read_buffer();
-  eof_ = false;
+int set_size(int fd, int64_t bytes) {
   int rc;
   do {
-    rc = ftruncate(fd_, static_cast<off_t>(size));
+    rc = ftruncate(fd, static_cast<off_t>(bytes));
   } while (rc != 0 && errno == EINTR);
-  return rc == 0 || fail(Step::resize, errno);
+  return rc == 0 ? 0 : errno;
 }
 
-bool File::sync() {
-  if (fd_ < 0) return fail(Step::sync, EBADF);
-  return fsync(fd_) == 0 || fail(Step::sync, errno);
+// File systems without the call are written as they are.
+int reserve(int fd, int64_t old_size, int64_t new_size) {
+  const int err = posix_fallocate(fd, static_cast<off_t>(old_size),
+                                  static_cast<off_t>(new_size - old_size));
+  return err == ENOSPC || err == EFBIG || err == EIO ? err : 0;
 }
 
-bool File::modified_time(int64_t* seconds) {
+int sync(int fd) { return fsync(fd) == 0 ? 0 : errno; }
+
+int modified_time(int fd, int64_t* seconds) {
   struct stat st;
-  if (fd_ < 0) return fail(Step::examine, EBADF);
-  if (fstat(fd_, &st) != 0) return fail(Step::examine, errno);
-  if (seconds) *seconds = static_cast<int64_t>(st.st_mtime);
-  return true;
+  if (fstat(fd, &st) != 0) return errno;
+  *seconds = static_cast<int64_t>(st.st_mtime);
+  return 0;
 }
+
+void close(int fd) { ::close(fd); }
+
+}  // namespace descriptor
 
 bool File::still_named(const std::string& path) {
   struct stat open_file, named;
   return fd_ >= 0 && fstat(fd_, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
          open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
-}
-
-bool File::rewrite(std::string_view old_content, std::string_view data) {
-  if (fd_ < 0) return fail(Step::write, EBADF);
-  size_t same = 0;
-  while (same < old_content.size() && same < data.size() && old_content[same] == data[same]) {
-    ++same;
-  }
-  const auto old_size = static_cast<off_t>(old_content.size());
-  if (data.size() > old_content.size()) {
-    // Blocks for the growth first: on a full disk nothing has been
-    // overwritten yet. File systems without the call are written as they are.
-    int err = posix_fallocate(fd_, old_size, static_cast<off_t>(data.size()) - old_size);
-    if (err == ENOSPC || err == EFBIG || err == EIO) {
-      truncate(old_content.size());
-      return fail(Step::write, err);
-    }
-  }
-  if (!seek(static_cast<int64_t>(same), SEEK_SET) ||
-      !write(data.data() + same, data.size() - same)) {
-    // Put back what may have been overwritten; it fits in the old size.
-    if (seek(static_cast<int64_t>(same), SEEK_SET)) {
-      write_all(fd_, old_content.data() + same, old_content.size() - same);
-    }
-    const Status failure = last_error_;  // the write's reason, not the repair's
-    truncate(old_content.size());
-    last_error_ = failure;
-    return false;
-  }
-  return truncate(static_cast<int64_t>(data.size())) && sync();
-}
-
-void File::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  eof_ = false;
-  rbuf_.clear();
-  rpos_ = 0;
-}
-
-bool rename_replace(const std::string& from, const std::string& to, Status* status) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  return report(status, Status::failed(Step::move, from, errno));
-}
-
-bool remove_file(const std::string& path, Status* status) {
-  return ::unlink(path.c_str()) == 0 || report(status, Status::failed(Step::remove, path, errno));
 }
 
 bool file_exists(const std::string& path) {
@@ -453,16 +332,15 @@ void sync_directory_of(const std::string& path) {
 bool finish_replace(int fd, const std::string& temp, const std::string& target,
                     std::string_view data, Status* status, bool copy_mode = true) {
   struct stat old;
-  bool ok = true;
-  if (copy_mode && ::stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
-  int err = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
+  int err = 0;
+  if (copy_mode && ::stat(target.c_str(), &old) == 0 && fchmod(fd, old.st_mode & 07777) != 0) {
     err = errno;
   }
+  if (err == 0) err = descriptor::write_all(fd, data.data(), data.size());
+  if (err == 0) err = descriptor::sync(fd);
+  if (::close(fd) != 0 && err == 0) err = errno;
   Status result;
-  if (!ok) {
+  if (err != 0) {
     result = Status::failed(Step::temporary, temp, err);
   } else if (::rename(temp.c_str(), target.c_str()) != 0) {
     result = Status::failed(Step::rename, target, errno);
@@ -551,7 +429,7 @@ bool remove_leftover_temporary(const std::string& path, const std::string& temp_
   if (lock.held()) return report(status, lock);  // a save may be writing it now
   struct stat st;
   if (::lstat(temp.c_str(), &st) != 0) return true;
-  return remove_file(temp, status);
+  return ::unlink(temp.c_str()) == 0 || report(status, Status::failed(Step::remove, temp, errno));
 }
 
 bool replace_file_atomically(const std::string& path, std::string_view data) {
@@ -576,5 +454,7 @@ bool replace_file_atomically(const std::string& path, std::string_view data,
 }
 
 std::string os_error_text(int os_error) { return std::strerror(os_error); }
+
+bool Status::missing() const { return failed() && os_error_ == ENOENT; }
 
 }  // namespace platform

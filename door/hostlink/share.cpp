@@ -17,39 +17,39 @@ namespace {
 
 bool is_text_mode(const char* mode) { return std::strchr(mode, 'b') == nullptr; }
 
-platform::File share_open(const std::string& path, const char* mode, int* handle,
-                          platform::Access access) {
+platform::File share_open(const std::string& path, const char* mode, platform::Access access,
+                          platform::Status* status = nullptr) {
   // Between tries the line is kept alive, but only once the kit session
   // exists: the settings and INFO reads of start-up come before door_init,
   // and any kit operation would start the session early.
-  platform::File file = platform::File::open_locked_waiting(
+  return platform::File::open_locked_waiting(
       path, access, is_text_mode(mode), platform::clock().monotonic_ms() + SHARE_WAIT_LIMIT_MS,
-      nullptr, [] {
+      status, [] {
         if (door_control.initialised) door_service();
       });
-  if (handle) *handle = file.is_open() ? file.fd() : -1;
-  return file;
+}
+
+// "rt": a file that is only read may be held read-only under a shared lock;
+// "r+b" and "r+t" are opened to be written, so write permission is needed.
+platform::Access existing_access(const char* mode) {
+  return std::strchr(mode, '+') != nullptr ? platform::Access::existing : platform::Access::read;
 }
 
 }  // namespace
 
-// "rt": a file that is only read may be held read-only under a shared lock;
-// "r+b" and "r+t" are opened to be written, so write permission is needed.
-platform::File share_open_existing(const std::string& path, const char* mode, int* handle) {
-  const bool writes = std::strchr(mode, '+') != nullptr;
-  return share_open(path, mode, handle,
-                    writes ? platform::Access::existing : platform::Access::read);
+platform::File share_open_existing(const std::string& path, const char* mode) {
+  return share_open(path, mode, existing_access(mode));
 }
 
-platform::File share_open_append(const std::string& path, const char* mode, int* handle) {
-  return share_open(path, mode, handle, platform::Access::append);
+platform::File share_open_append(const std::string& path, const char* mode) {
+  return share_open(path, mode, platform::Access::append);
 }
 
-platform::File share_open_create(const std::string& path, const char* mode, int* handle) {
-  return share_open(path, mode, handle, platform::Access::create);
+platform::File share_open_create(const std::string& path, const char* mode) {
+  return share_open(path, mode, platform::Access::create);
 }
 
-void share_close(platform::File& file, int /*handle*/) { file.close(); }
+void share_close(platform::File& file) { file.close(); }
 
 // A node that gets in between the create and the open finds at worst an
 // empty file, which is what this node would have found too.
