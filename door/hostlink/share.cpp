@@ -54,18 +54,19 @@ void share_close(platform::File& file) { file.close(); }
 // A node that gets in between the create and the open finds at worst an
 // empty file, which is what this node would have found too.
 //
-// Whether the file is missing is decided by what was there before the open:
-// a file that another node creates between this node's failed open and a
-// later look is no reason to give up (the first visits of a day, a player's
-// first note), so the open is tried again once the file exists. A file that
-// was there all along and still would not open was held for the whole wait,
-// or may not be opened: that failure stands.
+// Only a file missing at the open is created: one that another node creates
+// between this node's failed open and its create is no reason to give up
+// (the first visits of a day, a player's first note), so the open is tried
+// again once the file exists. A file that was there and still would not
+// open was held for the whole wait, or may not be opened: that failure
+// stands. The open's own answer tells which, not a second look at the name,
+// which could see another file.
 platform::File share_open_update(const std::string& path, const char* mode) {
   platform::File file;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const bool existed = platform::file_exists(platform::resolve_case(path));
-    file = share_open_existing(path, mode);
-    if (file.is_open() || (existed && platform::file_exists(platform::resolve_case(path)))) break;
+    platform::Status status;
+    file = share_open(path, mode, existing_access(mode), &status);
+    if (file.is_open() || !status.missing()) break;
     platform::File created = share_open_append(path, mode);
     if (!created.is_open()) break;
     share_close(created);
