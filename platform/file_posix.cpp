@@ -115,6 +115,18 @@ int open_regular(const std::string& name, int flags) {
   return fd;
 }
 
+// read(2) or write(2), made again while a signal interrupts it.
+template <typename Call>
+int transfer(Call call, size_t* done) {
+  ssize_t r;
+  do {
+    r = call();
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return errno;
+  *done = static_cast<size_t>(r);
+  return 0;
+}
+
 }  // namespace
 
 namespace descriptor {
@@ -170,18 +182,6 @@ int open_locked(const std::string& path, Access access, Status* status) {
     return -1;
   }
   return fd;
-}
-
-// read(2) or write(2), made again while a signal interrupts it.
-template <typename Call>
-int transfer(Call call, size_t* done) {
-  ssize_t r;
-  do {
-    r = call();
-  } while (r < 0 && errno == EINTR);
-  if (r < 0) return errno;
-  *done = static_cast<size_t>(r);
-  return 0;
 }
 
 int read_some(int fd, void* buf, size_t n, size_t* got) {
