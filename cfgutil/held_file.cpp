@@ -9,11 +9,13 @@ namespace {
 
 // One locked open of `target`, waiting while another holds it; a file that
 // another save renamed away while we waited is given up for the new one.
-platform::File open_waiting(const std::string& target, platform::Access access) {
+// *status: the last open's answer.
+platform::File open_waiting(const std::string& target, platform::Access access,
+                            platform::Status* status) {
   const int64_t deadline = platform::clock().monotonic_ms() + platform::kHeldWaitMs;
   for (int renamed = 0; renamed < 100; ++renamed) {
     platform::File file =
-        platform::File::open_locked_waiting(target, access, false, deadline, nullptr);
+        platform::File::open_locked_waiting(target, access, false, deadline, status);
     if (!file.is_open() || file.still_named(target)) return file;
   }
   return platform::File();  // renamed over again and again: give up
@@ -38,10 +40,11 @@ HeldFile hold_file(const std::string& path, bool create) {
     held.state = HeldFile::State::unreadable;
     return held;
   }
-  held.file = open_waiting(held.target, create ? platform::Access::update : platform::Access::read);
+  platform::Status status;
+  held.file = open_waiting(held.target, create ? platform::Access::update : platform::Access::read,
+                           &status);
   if (!held.file.is_open()) {
-    held.state =
-        platform::file_exists(held.target) ? HeldFile::State::unreadable : HeldFile::State::missing;
+    held.state = status.missing() ? HeldFile::State::missing : HeldFile::State::unreadable;
     return held;
   }
   held.state = HeldFile::State::held;

@@ -1,152 +1,81 @@
-#include "platform/file.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// What File does the same on every system, over the few calls of
+// descriptor.h each system gives: the opens' outcome, the read buffer and
+// the DOS text stream over it (CR LF line ends, Ctrl-Z at the end), the
+// write that is cut back when the disk fills, and the rewrite in place.
 #include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
+
+#include "platform/clock.h"
+#include "platform/descriptor.h"
+#include "platform/file.h"
 
 namespace platform {
 
 namespace {
 
+constexpr int kCtrlZ = 0x1a;
 constexpr size_t kBufferSize = 4096;
 
-// Locks of the whole file (l_len 0 reaches past any end the file grows to).
-//
-// Open-file-description locks belong to one open(2): two opens of the same
-// file conflict even inside one process, a forked child shares the lock of
-// the description it inherited, and the lock goes when the last descriptor
-// of the description is closed.
-//
-// The fallback, classic POSIX record locks, belongs to the process: a second
-// open in the same process is not kept out, and closing *any* descriptor of
-// the file in the process drops the lock. Code that holds a locked file must
-// therefore not open the same file a second time.
-//
-// Returns 0 or the errno of the failed lock call.
-int lock_whole_file(int fd, short type) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  int rc;
-  do {
-    rc = fcntl(fd, F_OFD_SETLK, &fl);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return 0;
-  if (errno != EINVAL) return errno;  // EINVAL: the kernel has no OFD locks
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  do {
-    rc = fcntl(fd, F_SETLK, &fl);
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0 ? 0 : errno;
-}
-
-// Only a conflicting lock is worth another try; EIO (a lock lost on NFS)
-// and everything else end the attempt.
-Status lock_status(const std::string& path, int err) {
-  return (err == EAGAIN || err == EACCES) ? Status::held(path, err)
-                                          : Status::failed(Step::lock, path, err);
-}
-
-int open_flags(const OpenMode& m) {
-  int flags = m.read && m.write ? O_RDWR : m.write ? O_WRONLY : O_RDONLY;
-  if (!m.must_exist) flags |= O_CREAT;
-  if (m.append) flags |= O_APPEND;
-  return flags;
-}
-
-bool same_name_any_case(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] && i < b.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w == 0) errno = ENOSPC;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// The directory part of `path` with its '/', or "" for a bare name.
-std::string directory_of(const std::string& path) {
-  size_t cut = path.rfind('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-// A link is followed with root rights only when root made it. Anyone else
-// who may write the directory, its owner included (the board's user owns
-// the door's and the host game's directories), could aim it at a file of
-// the system, which root would then write or show a caller. Without root
-// rights a link leads nowhere its user could not open anyway.
-bool may_follow(const struct stat& st) { return geteuid() != 0 || st.st_uid == 0; }
-
-// Opens `name` as a regular file and nothing else. O_NONBLOCK makes the open
-// of a FIFO or a device return at once instead of waiting for a partner (or,
-// for a FIFO opened for writing, fail), and fstat then refuses it; a
-// directory is refused the same way. The name is first resolved by
-// resolve_links() and the result opened with O_NOFOLLOW, so a link put in
-// its place after the check is not followed. Returns the descriptor or -1.
-int open_regular(const std::string& name, int flags) {
-  std::string target;
-  if (!resolve_links(name, &target)) return -1;
-  int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  int status = fcntl(fd, F_GETFL);
-  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
-}
-
 }  // namespace
+
+int descriptor::write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    size_t put = 0;
+    if (int err = write_some(fd, p, n, &put); err != 0) return err;
+    if (put == 0) return kDiskFull;
+    p += put;
+    n -= put;
+  }
+  return 0;
+}
+
+OpenMode parse_open_mode(const char* mode) {
+  OpenMode m;
+  if (!mode || !*mode) return m;
+  bool plus = false;
+  for (const char* p = mode + 1; *p; ++p) {
+    if (*p == '+') {
+      plus = true;
+    } else if (*p == 'b' || *p == 't') {
+      m.text = *p == 't';
+    } else {
+      return m;
+    }
+  }
+  switch (mode[0]) {
+    case 'r':
+      m.read = true;
+      m.must_exist = true;
+      break;
+    case 'w':
+      m.write = true;
+      m.truncate = true;
+      break;
+    case 'a':
+      m.write = true;
+      m.append = true;
+      break;
+    default:
+      return m;
+  }
+  if (plus) m.read = m.write = true;
+  m.valid = true;
+  return m;
+}
 
 File File::open(const std::string& path, const char* mode, Status* status) {
   Status ignored;
   if (!status) status = &ignored;
   const OpenMode m = parse_open_mode(mode);
   if (!m.valid) {
-    *status = Status::failed(Step::open, path, EINVAL);
+    *status = Status::failed(Step::open, path, descriptor::kInvalidArgument);
     return File();
   }
-  // DOS names are blind to case: an existing file of another case is the
-  // same file, for writing as well as for reading. A new file gets the
-  // name as given.
-  std::string name = resolve_case(path);
-  int fd = open_regular(name, open_flags(m));
-  if (fd < 0) {
-    *status = Status::failed(Step::open, path, errno);
-    return File();
-  }
-  if (m.truncate && ftruncate(fd, 0) != 0) {
-    *status = Status::failed(Step::truncate, path, errno);
-    ::close(fd);
-    return File();
-  }
+  const int fd = descriptor::open_plain(path, m, status);
+  if (fd < 0) return File();
   *status = Status();
   return File(fd, m.text, m.append, path);
 }
@@ -154,73 +83,154 @@ File File::open(const std::string& path, const char* mode, Status* status) {
 File File::open_locked(const std::string& path, Access access, bool text, Status* status) {
   Status ignored;
   if (!status) status = &ignored;
-  std::string name = resolve_case(path);
-  const bool reading = access == Access::read;
-  int flags = O_RDWR;
-  if (!reading && access != Access::existing) flags |= O_CREAT;
-  if (access == Access::append) flags |= O_APPEND;
-  short lock = F_WRLCK;
-  int fd = open_regular(name, flags);
-  if (fd < 0 && reading && (errno == EACCES || errno == EROFS)) {
-    // A write lock needs a descriptor open for writing; a file we may only
-    // read is held under a shared lock, which still keeps writers out. A
-    // file that is to be written never falls back to this: its writes
-    // would fail unseen.
-    fd = open_regular(name, O_RDONLY);
-    lock = F_RDLCK;
-  }
-  if (fd < 0) {  // an error of the open itself is never retried
-    *status = Status::failed(Step::open, path, errno);
-    return File();
-  }
-  if (int err = lock_whole_file(fd, lock); err != 0) {
-    ::close(fd);
-    *status = lock_status(path, err);
-    return File();
-  }
-  // Emptied only now that it is ours: another node may be writing it.
-  if (access == Access::create && ftruncate(fd, 0) != 0) {
-    *status = Status::failed(Step::truncate, path, errno);
-    ::close(fd);
-    return File();
-  }
+  const int fd = descriptor::open_locked(path, access, status);
+  if (fd < 0) return File();
   *status = Status();
   return File(fd, text, access == Access::append, path);
+}
+
+File File::open_locked_waiting(const std::string& path, Access access, bool text,
+                               int64_t deadline_ms, Status* status,
+                               const std::function<void()>& between_tries) {
+  Status ignored;
+  if (!status) status = &ignored;
+  for (;;) {
+    File file = open_locked(path, access, text, status);
+    if (status->ok() && file.is_open()) return file;
+    if (!status->held() || clock().monotonic_ms() >= deadline_ms) return File();
+    if (between_tries) between_tries();
+    clock().sleep_ms(kHeldRetryMs);
+  }
+}
+
+File::File(int fd, bool text, bool append, std::string path)
+    : fd_(fd), text_(text), append_(append), path_(std::move(path)) {}
+
+bool File::fail(Step step, int os_error) {
+  last_error_ = Status::failed(step, path_, os_error);
+  return false;
+}
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    text_ = other.text_;
+    append_ = other.append_;
+    eof_ = other.eof_;
+    rbuf_ = std::move(other.rbuf_);
+    rpos_ = std::exchange(other.rpos_, 0);
+    other.rbuf_.clear();
+    path_ = std::move(other.path_);
+    last_error_ = std::exchange(other.last_error_, Status());
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+int File::peek_byte() {
+  if (rpos_ >= rbuf_.size() && !fill()) return -1;
+  return static_cast<unsigned char>(rbuf_[rpos_]);
+}
+
+int File::get_char() {
+  if (fd_ < 0 || eof_) return -1;
+  int c = peek_byte();
+  if (c < 0) return -1;
+  if (!text_) {
+    ++rpos_;
+    return c;
+  }
+  if (c == kCtrlZ) {  // stays unread: the file ends here until a seek
+    eof_ = true;
+    return -1;
+  }
+  ++rpos_;
+  if (c == '\r' && peek_byte() == '\n') {
+    ++rpos_;
+    return '\n';
+  }
+  return c;
+}
+
+bool File::read_line(std::string& out, size_t width) {
+  std::string line;
+  while (line.size() < width) {
+    int c = get_char();
+    if (c < 0) break;
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  if (line.empty()) return false;
+  out = std::move(line);
+  return true;
+}
+
+void File::skip_line() {
+  int c;
+  do {
+    c = get_char();
+  } while (c >= 0 && c != '\n');
+}
+
+bool File::read_cut_line(std::string& out, size_t width) {
+  if (!read_line(out, width)) return false;
+  if (out.back() != '\n') skip_line();  // cut at the width (at the end: nothing left)
+  return true;
+}
+
+bool File::write_text(std::string_view text) {
+  if (!text_) return write(text.data(), text.size());
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return write(out.data(), out.size());
 }
 
 bool File::fill() {
   rbuf_.resize(kBufferSize);
   rpos_ = 0;
-  ssize_t n;
-  do {
-    n = ::read(fd_, rbuf_.data(), kBufferSize);
-  } while (n < 0 && errno == EINTR);
-  rbuf_.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return n > 0;
+  size_t got = 0;
+  const int err = descriptor::read_some(fd_, rbuf_.data(), kBufferSize, &got);
+  rbuf_.resize(err == 0 ? got : 0);
+  if (err != 0) fail(Step::read, err);
+  return !rbuf_.empty();
 }
 
 void File::drop_read_buffer() {
-  size_t unread = rbuf_.size() - rpos_;
-  if (unread > 0) lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR);
+  const size_t unread = rbuf_.size() - rpos_;
+  if (unread > 0) descriptor::seek(fd_, -static_cast<int64_t>(unread), SEEK_CUR, nullptr);
   rbuf_.clear();
   rpos_ = 0;
 }
 
 size_t File::read(void* buf, size_t n) {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0) {
+    if (n > 0) fail(Step::read, descriptor::kBadDescriptor);
+    return 0;
+  }
   char* p = static_cast<char*>(buf);
   size_t done = 0;
   while (done < n) {
     if (rpos_ < rbuf_.size()) {
-      size_t take = std::min(n - done, rbuf_.size() - rpos_);
+      const size_t take = std::min(n - done, rbuf_.size() - rpos_);
       std::memcpy(p + done, rbuf_.data() + rpos_, take);
       rpos_ += take;
       done += take;
-    } else if (n - done >= kBufferSize) {
-      ssize_t r = ::read(fd_, p + done, n - done);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      done += static_cast<size_t>(r);
+    } else if (n - done >= kBufferSize) {  // a large read skips the buffer
+      size_t got = 0;
+      if (int err = descriptor::read_some(fd_, p + done, n - done, &got); err != 0) {
+        fail(Step::read, err);
+        break;
+      }
+      if (got == 0) break;
+      done += got;
     } else if (!fill()) {
       break;
     }
@@ -229,104 +239,90 @@ size_t File::read(void* buf, size_t n) {
 }
 
 bool File::write(const void* buf, size_t n) {
-  if (fd_ < 0) return fail(Step::write, EBADF);
+  if (fd_ < 0) return fail(Step::write, descriptor::kBadDescriptor);
   if (n == 0) return true;
   drop_read_buffer();
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return fail(Step::examine, errno);
-  off_t start = append_ ? st.st_size : lseek(fd_, 0, SEEK_CUR);
-  if (start < 0) return fail(Step::seek, errno);
-  if (write_all(fd_, static_cast<const char*>(buf), n)) return true;
-  fail(Step::write, errno);
+  int64_t old_size = 0;
+  if (int err = descriptor::size(fd_, &old_size); err != 0) return fail(Step::examine, err);
+  int64_t start = 0;
+  if (int err = descriptor::seek(fd_, 0, append_ ? SEEK_END : SEEK_CUR, &start); err != 0) {
+    return fail(Step::seek, err);
+  }
+  const int err = descriptor::write_all(fd_, static_cast<const char*>(buf), n);
+  if (err == 0) return true;
+  fail(Step::write, err);
   // Disk full or a lost file system: give back what this write added, so a
   // reader never meets half a record.
-  struct stat now;
-  if (fstat(fd_, &now) == 0 && now.st_size > st.st_size) {
-    if (ftruncate(fd_, st.st_size) != 0) {
-      // Nothing more can be done; the failure is reported below.
-    }
-  }
-  lseek(fd_, start, SEEK_SET);
+  int64_t now = 0;
+  if (descriptor::size(fd_, &now) == 0 && now > old_size) descriptor::set_size(fd_, old_size);
+  descriptor::seek(fd_, start, SEEK_SET, nullptr);
   return false;  // the write's own error stays in last_error_
 }
 
 bool File::seek(int64_t offset, int whence) {
-  if (fd_ < 0) return fail(Step::seek, EBADF);
+  if (fd_ < 0) return fail(Step::seek, descriptor::kBadDescriptor);
   drop_read_buffer();
   eof_ = false;
-  return lseek(fd_, static_cast<off_t>(offset), whence) >= 0 || fail(Step::seek, errno);
+  const int err = descriptor::seek(fd_, offset, whence, nullptr);
+  return err == 0 || fail(Step::seek, err);
 }
 
 int64_t File::tell() {
-  if (fd_ < 0) {
-    fail(Step::examine, EBADF);
+  int64_t at = 0;
+  const int err = fd_ < 0 ? descriptor::kBadDescriptor : descriptor::seek(fd_, 0, SEEK_CUR, &at);
+  if (err != 0) {
+    fail(Step::examine, err);
     return -1;
   }
-  off_t at = lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) {
-    fail(Step::examine, errno);
-    return -1;
-  }
-  return static_cast<int64_t>(at) - static_cast<int64_t>(rbuf_.size() - rpos_);
+  return at - static_cast<int64_t>(rbuf_.size() - rpos_);
 }
 
 int64_t File::size() {
-  struct stat st;
-  if (fd_ < 0) {
-    fail(Step::examine, EBADF);
+  int64_t bytes = 0;
+  const int err = fd_ < 0 ? descriptor::kBadDescriptor : descriptor::size(fd_, &bytes);
+  if (err != 0) {
+    fail(Step::examine, err);
     return -1;
   }
-  if (fstat(fd_, &st) != 0) {
-    fail(Step::examine, errno);
-    return -1;
-  }
-  return static_cast<int64_t>(st.st_size);
+  return bytes;
 }
 
 bool File::truncate(int64_t size) {
-  if (fd_ < 0) return fail(Step::resize, EBADF);
-  if (size < 0) return fail(Step::resize, EINVAL);
+  if (fd_ < 0) return fail(Step::resize, descriptor::kBadDescriptor);
+  if (size < 0) return fail(Step::resize, descriptor::kInvalidArgument);
   drop_read_buffer();
   eof_ = false;
-  int rc;
-  do {
-    rc = ftruncate(fd_, static_cast<off_t>(size));
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0 || fail(Step::resize, errno);
+  const int err = descriptor::set_size(fd_, size);
+  return err == 0 || fail(Step::resize, err);
 }
 
 bool File::sync() {
-  if (fd_ < 0) return fail(Step::sync, EBADF);
-  return fsync(fd_) == 0 || fail(Step::sync, errno);
+  if (fd_ < 0) return fail(Step::sync, descriptor::kBadDescriptor);
+  const int err = descriptor::sync(fd_);
+  return err == 0 || fail(Step::sync, err);
 }
 
 bool File::modified_time(int64_t* seconds) {
-  struct stat st;
-  if (fd_ < 0) return fail(Step::examine, EBADF);
-  if (fstat(fd_, &st) != 0) return fail(Step::examine, errno);
-  if (seconds) *seconds = static_cast<int64_t>(st.st_mtime);
+  if (fd_ < 0) return fail(Step::examine, descriptor::kBadDescriptor);
+  int64_t at = 0;
+  if (int err = descriptor::modified_time(fd_, &at); err != 0) return fail(Step::examine, err);
+  if (seconds) *seconds = at;
   return true;
 }
 
-bool File::still_named(const std::string& path) {
-  struct stat open_file, named;
-  return fd_ >= 0 && fstat(fd_, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
-         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
-}
-
 bool File::rewrite(std::string_view old_content, std::string_view data) {
-  if (fd_ < 0) return fail(Step::write, EBADF);
+  if (fd_ < 0) return fail(Step::write, descriptor::kBadDescriptor);
   size_t same = 0;
   while (same < old_content.size() && same < data.size() && old_content[same] == data[same]) {
     ++same;
   }
-  const auto old_size = static_cast<off_t>(old_content.size());
-  if (data.size() > old_content.size()) {
-    // Blocks for the growth first: on a full disk nothing has been
-    // overwritten yet. File systems without the call are written as they are.
-    int err = posix_fallocate(fd_, old_size, static_cast<off_t>(data.size()) - old_size);
-    if (err == ENOSPC || err == EFBIG || err == EIO) {
-      truncate(old_content.size());
+  const auto old_size = static_cast<int64_t>(old_content.size());
+  const auto new_size = static_cast<int64_t>(data.size());
+  if (new_size > old_size) {
+    // Room for the growth first: on a full disk nothing has been
+    // overwritten yet.
+    if (int err = descriptor::reserve(fd_, old_size, new_size); err != 0) {
+      truncate(old_size);
       return fail(Step::write, err);
     }
   }
@@ -334,247 +330,22 @@ bool File::rewrite(std::string_view old_content, std::string_view data) {
       !write(data.data() + same, data.size() - same)) {
     // Put back what may have been overwritten; it fits in the old size.
     if (seek(static_cast<int64_t>(same), SEEK_SET)) {
-      write_all(fd_, old_content.data() + same, old_content.size() - same);
+      descriptor::write_all(fd_, old_content.data() + same, old_content.size() - same);
     }
     const Status failure = last_error_;  // the write's reason, not the repair's
-    truncate(old_content.size());
+    truncate(old_size);
     last_error_ = failure;
     return false;
   }
-  return truncate(static_cast<int64_t>(data.size())) && sync();
+  return truncate(new_size) && sync();
 }
 
 void File::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) descriptor::close(fd_);  // and with it the lock
   fd_ = -1;
   eof_ = false;
   rbuf_.clear();
   rpos_ = 0;
 }
-
-bool rename_replace(const std::string& from, const std::string& to, Status* status) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  return report(status, Status::failed(Step::move, from, errno));
-}
-
-bool remove_file(const std::string& path, Status* status) {
-  return ::unlink(path.c_str()) == 0 || report(status, Status::failed(Step::remove, path, errno));
-}
-
-bool file_exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool modified_time(const std::string& path, int64_t* seconds, Status* status) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    return report(status, Status::failed(Step::examine, path, errno));
-  }
-  if (seconds) *seconds = static_cast<int64_t>(st.st_mtime);
-  return true;
-}
-
-bool resolve_links(const std::string& path, std::string* target, Status* status) {
-  std::string name = resolve_case(path);
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      if (target) *target = name;
-      return true;
-    }
-    if (!may_follow(st)) {
-      errno = EACCES;
-      return report(status, Status::failed(Step::follow, name, EACCES));
-    }
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink(name.c_str(), buf, sizeof buf);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) {
-      if (n > 0) errno = ENAMETOOLONG;
-      return report(status, Status::failed(Step::follow, name, errno));
-    }
-    std::string to(buf, static_cast<size_t>(n));
-    name = to[0] == '/' ? to : directory_of(name) + to;
-  }
-  errno = ELOOP;
-  return report(status, Status::failed(Step::follow, path, ELOOP));
-}
-
-std::string resolve_case(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) return path;
-  size_t cut = path.rfind('/');
-  std::string prefix = cut == std::string::npos ? "" : path.substr(0, cut + 1);
-  std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
-  if (base.empty()) return path;
-  DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
-  if (!dir) return path;
-  // Several spellings may sit side by side on Linux; the first in byte
-  // order wins, so every program picks the same one.
-  std::string best;
-  while (dirent* entry = ::readdir(dir)) {
-    if (same_name_any_case(entry->d_name, base) && (best.empty() || entry->d_name < best)) {
-      best = entry->d_name;
-    }
-  }
-  ::closedir(dir);
-  return best.empty() ? path : prefix + best;
-}
-
-namespace {
-
-// A new temporary name beside `path`, created exclusively; -1 on failure.
-int create_temporary(const std::string& path, std::string& temp) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-void sync_directory_of(const std::string& path) {
-  std::string dir = directory_of(path);
-  if (dir.empty()) dir = ".";
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);  // best effort: the rename itself has already happened
-  ::close(fd);
-}
-
-// Gives the temporary `fd` (named `temp`) the old file's permissions,
-// writes `data`, syncs and renames it over `target`. The temporary is
-// closed, and removed on failure.
-bool finish_replace(int fd, const std::string& temp, const std::string& target,
-                    std::string_view data, Status* status, bool copy_mode = true) {
-  struct stat old;
-  bool ok = true;
-  if (copy_mode && ::stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
-  int err = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  Status result;
-  if (!ok) {
-    result = Status::failed(Step::temporary, temp, err);
-  } else if (::rename(temp.c_str(), target.c_str()) != 0) {
-    result = Status::failed(Step::rename, target, errno);
-  }
-  if (status) *status = result;
-  if (!result.ok()) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  sync_directory_of(target);
-  return true;
-}
-
-// Creates `temp` exclusively, after removing a file an earlier run left
-// there; -1 on failure.
-int create_named_temporary(const std::string& temp) {
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  int fd = ::open(temp.c_str(), flags, 0666);
-  if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
-    fd = ::open(temp.c_str(), flags, 0666);
-  }
-  return fd;
-}
-
-// Gives the temporary `fd` the owner, group and mode of `old`. As root any
-// owner can be given; an ordinary user keeps a file only its own, with a
-// group it belongs to.
-bool take_over_identity(int fd, const struct stat& old) {
-  struct stat now;
-  if (fstat(fd, &now) != 0) return false;
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0) {
-    return false;
-  }
-  return fchmod(fd, old.st_mode & 07777) == 0;  // after fchown, which may clear set-id bits
-}
-
-// The temporary's way of replace_locked_file(). Returns false with
-// *in_place true when the file is to be rewritten in place instead.
-bool replace_through_temporary(File& file, const std::string& target, std::string_view data,
-                               const std::string& temp_name, Status* status, bool* in_place) {
-  *in_place = true;
-  struct stat old;
-  if (fstat(file.fd(), &old) != 0 || old.st_nlink != 1) return false;
-  const std::string temp = directory_of(target) + temp_name;
-  if (temp == target) return false;
-  int fd = create_named_temporary(temp);
-  if (fd < 0) {
-    // Only a directory we may not write is a reason to work in place; any
-    // other failure (a directory in the temporary's way, a full disk) is
-    // reported.
-    *in_place = errno == EACCES || errno == EPERM;
-    if (!*in_place && status) *status = Status::failed(Step::temporary, temp, errno);
-    return false;
-  }
-  if (!take_over_identity(fd, old)) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  *in_place = false;
-  return finish_replace(fd, temp, target, data, status, false);
-}
-
-}  // namespace
-
-bool replace_locked_file(File& file, const std::string& target, std::string_view old_content,
-                         std::string_view data, const std::string& temp_name, Status* status) {
-  if (status) *status = Status();
-  bool in_place = false;
-  if (replace_through_temporary(file, target, data, temp_name, status, &in_place)) return true;
-  if (!in_place) return false;
-  if (file.rewrite(old_content, data)) return true;
-  return report(status, Status::failed(Step::in_place, target, file.last_error().os_error()));
-}
-
-bool remove_leftover_temporary(const std::string& path, const std::string& temp_name,
-                               Status* status) {
-  if (status) *status = Status();
-  std::string target;
-  if (!resolve_links(path, &target, status)) return false;
-  const std::string temp = directory_of(target) + temp_name;
-  if (temp == target) return report(status, Status::failed(Step::remove, temp, EINVAL));
-  Status lock;
-  File held = File::open_locked(target, Access::read, false, &lock);
-  if (lock.held()) return report(status, lock);  // a save may be writing it now
-  struct stat st;
-  if (::lstat(temp.c_str(), &st) != 0) return true;
-  return remove_file(temp, status);
-}
-
-bool replace_file_atomically(const std::string& path, std::string_view data) {
-  std::string target = resolve_case(path);
-  std::string temp;
-  int fd = create_temporary(target, temp);
-  if (fd < 0) return false;
-  return finish_replace(fd, temp, target, data, nullptr);
-}
-
-bool replace_file_atomically(const std::string& path, std::string_view data,
-                             const std::string& temp_path, Status* status) {
-  std::string target = resolve_case(path);
-  // Removing a leftover at `temp_path` must never remove the file itself.
-  const bool same_name = temp_path == target || temp_path == path;
-  int fd = same_name ? -1 : create_named_temporary(temp_path);
-  if (fd < 0) {
-    if (status) *status = Status::failed(Step::temporary, temp_path, same_name ? 0 : errno);
-    return false;
-  }
-  return finish_replace(fd, temp_path, target, data, status);
-}
-
-std::string os_error_text(int os_error) { return std::strerror(os_error); }
 
 }  // namespace platform

@@ -100,8 +100,10 @@ class File {
   // Why the last failing call on this file failed: write, write_text, seek,
   // tell, size, truncate, sync, modified_time and rewrite report false (or
   // -1) and leave the step, the file's name as opened and the system's error
-  // here (EBADF / ERROR_INVALID_HANDLE on a closed file). A successful call
-  // does not clear it; ok while no call has failed.
+  // here (EBADF / ERROR_INVALID_HANDLE on a closed file). A read that meets
+  // an error (EIO, say) looks like the end of the file to its caller, but
+  // leaves Step::read here, so a caller that must tell the two apart can. A
+  // successful call does not clear it; ok while no call has failed.
   const Status& last_error() const { return last_error_; }
 
   // Text line read, like DOS fgets(buf, width + 1, f): at most `width`
@@ -119,7 +121,8 @@ class File {
   bool read_cut_line(std::string& out, size_t width);
 
   // Binary read: up to n bytes as stored, whatever the mode (no CR LF or
-  // Ctrl-Z handling); returns the count (0 at end of file or on error).
+  // Ctrl-Z handling); returns the count (short at end of file or on an
+  // error; last_error() tells which).
   size_t read(void* buf, size_t n);
   // Writes all n bytes or reports false; a short write (disk full) is cut
   // back to the file's size before the call, so no torn record stays behind
@@ -180,9 +183,6 @@ class File {
 // The calls on names below report false on failure and, when `status` is
 // given, why: the step, the name and the system's error.
 
-// Replaces `to` by `from` in one step (rename(2)).
-bool rename_replace(const std::string& from, const std::string& to, Status* status = nullptr);
-bool remove_file(const std::string& path, Status* status = nullptr);
 bool file_exists(const std::string& path);
 bool is_directory(const std::string& path);
 // The last modification time of `path` (followed through symbolic links),

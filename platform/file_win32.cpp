@@ -2,22 +2,22 @@
 // CreateFileW with share mode 0 keeps every other opener out (other nodes,
 // the host game, any DOS or Windows program that uses share modes) until the
 // handle is closed. A File keeps a C runtime descriptor over the handle, so
-// fd() means the same on both systems.
+// fd() means the same on both systems; the descriptor calls File is built
+// on work on the handle below it.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 
+#include "platform/descriptor.h"
 #include "platform/file.h"
 #include "platform/win32_text.h"
 
 namespace platform {
 
 namespace {
-
-constexpr size_t kBufferSize = 4096;
 
 // GetLastError() as a Status keeps it.
 int last_os_error() { return static_cast<int>(GetLastError()); }
@@ -62,31 +62,6 @@ bool set_end(HANDLE h, int64_t size) {
   return SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
 }
 
-int64_t position(HANDLE h) {
-  LARGE_INTEGER zero{}, at{};
-  return SetFilePointerEx(h, zero, &at, FILE_CURRENT) ? at.QuadPart : -1;
-}
-
-int64_t file_size(HANDLE h) {
-  LARGE_INTEGER size{};
-  return GetFileSizeEx(h, &size) ? size.QuadPart : -1;
-}
-
-bool write_all(HANDLE h, const char* p, size_t n) {
-  while (n > 0) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1 << 20));
-    DWORD written = 0;
-    if (!WriteFile(h, p, chunk, &written, nullptr)) return false;
-    if (written == 0) {
-      SetLastError(ERROR_DISK_FULL);
-      return false;
-    }
-    p += written;
-    n -= written;
-  }
-  return true;
-}
-
 // FILETIME counts 100 ns steps since 1601-01-01; the programs count
 // seconds since 1970-01-01.
 int64_t epoch_seconds(const FILETIME& time) {
@@ -118,41 +93,33 @@ bool held_by_another(DWORD error) {
 
 }  // namespace
 
-File File::open(const std::string& path, const char* mode, Status* status) {
-  Status ignored;
-  if (!status) status = &ignored;
-  const OpenMode m = parse_open_mode(mode);
-  if (!m.valid) {
-    *status = Status::failed(Step::open, path, ERROR_INVALID_PARAMETER);
-    return File();
-  }
+namespace descriptor {
+
+const int kBadDescriptor = ERROR_INVALID_HANDLE, kInvalidArgument = ERROR_INVALID_PARAMETER,
+          kDiskFull = ERROR_DISK_FULL;
+
+int open_plain(const std::string& path, const OpenMode& mode, Status* status) {
   // A plain open shares the file as a DOS "compatibility" open would: a
   // file another node holds deny-all cannot be opened meanwhile.
   // Never CREATE_ALWAYS: that empties the file before anyone could hold it.
   HANDLE h =
-      create_regular(path, access_of(m), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     m.must_exist ? OPEN_EXISTING : OPEN_ALWAYS);
+      create_regular(path, access_of(mode), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     mode.must_exist ? OPEN_EXISTING : OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) {
-    *status = Status::failed(Step::open, path, GetLastError());
-    return File();
+    *status = Status::failed(Step::open, path, last_os_error());
+    return -1;
   }
-  if (m.truncate && !set_end(h, 0)) {
-    *status = Status::failed(Step::truncate, path, GetLastError());
+  if (mode.truncate && !set_end(h, 0)) {
+    *status = Status::failed(Step::truncate, path, last_os_error());
     CloseHandle(h);
-    return File();
+    return -1;
   }
-  int fd = adopt(h, !m.write);
-  if (fd < 0) {
-    *status = Status::failed(Step::open, path, ERROR_TOO_MANY_OPEN_FILES);
-    return File();
-  }
-  *status = Status();
-  return File(fd, m.text, m.append, path);
+  const int fd = adopt(h, !mode.write);
+  if (fd < 0) *status = Status::failed(Step::open, path, ERROR_TOO_MANY_OPEN_FILES);
+  return fd;
 }
 
-File File::open_locked(const std::string& path, Access access, bool text, Status* status) {
-  Status ignored;
-  if (!status) status = &ignored;
+int open_locked(const std::string& path, Access access, Status* status) {
   const bool reading = access == Access::read;
   const DWORD disposition = reading || access == Access::existing ? OPEN_EXISTING : OPEN_ALWAYS;
   bool read_only = false;
@@ -169,144 +136,77 @@ File File::open_locked(const std::string& path, Access access, bool text, Status
   if (h == INVALID_HANDLE_VALUE) {
     *status = held_by_another(error) ? Status::held(path, static_cast<int>(error))
                                      : Status::failed(Step::open, path, static_cast<int>(error));
-    return File();
+    return -1;
   }
   // Emptied only now that it is ours: another node may have been writing it.
   if (access == Access::create && !set_end(h, 0)) {
-    *status = Status::failed(Step::truncate, path, static_cast<int>(GetLastError()));
+    *status = Status::failed(Step::truncate, path, last_os_error());
     CloseHandle(h);
-    return File();
+    return -1;
   }
-  int fd = adopt(h, read_only);
-  if (fd < 0) {
-    *status = Status::failed(Step::open, path, ERROR_TOO_MANY_OPEN_FILES);
-    return File();
-  }
-  *status = Status();
-  return File(fd, text, access == Access::append, path);
+  const int fd = adopt(h, read_only);
+  if (fd < 0) *status = Status::failed(Step::open, path, ERROR_TOO_MANY_OPEN_FILES);
+  return fd;
 }
 
-bool File::fill() {
-  rbuf_.resize(kBufferSize);
-  rpos_ = 0;
-  DWORD n = 0;
-  if (!ReadFile(handle_of(fd_), rbuf_.data(), kBufferSize, &n, nullptr)) n = 0;
-  rbuf_.resize(n);
-  return n > 0;
+int read_some(int fd, void* buf, size_t n, size_t* got) {
+  DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1 << 20));
+  DWORD read = 0;
+  if (!ReadFile(handle_of(fd), buf, chunk, &read, nullptr)) return last_os_error();
+  *got = read;
+  return 0;
 }
 
-void File::drop_read_buffer() {
-  size_t unread = rbuf_.size() - rpos_;
-  if (unread > 0) {
-    LARGE_INTEGER back;
-    back.QuadPart = -static_cast<int64_t>(unread);
-    SetFilePointerEx(handle_of(fd_), back, nullptr, FILE_CURRENT);
-  }
-  rbuf_.clear();
-  rpos_ = 0;
+int write_some(int fd, const void* buf, size_t n, size_t* put) {
+  DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1 << 20));
+  DWORD written = 0;
+  if (!WriteFile(handle_of(fd), buf, chunk, &written, nullptr)) return last_os_error();
+  *put = written;
+  return 0;
 }
 
-// Through the read buffer: the reads of a record or two that the game
-// makes gain nothing from a path of their own.
-size_t File::read(void* buf, size_t n) {
-  if (fd_ < 0) return 0;
-  char* p = static_cast<char*>(buf);
-  size_t done = 0;
-  while (done < n && (rpos_ < rbuf_.size() || fill())) {
-    size_t take = std::min(n - done, rbuf_.size() - rpos_);
-    std::memcpy(p + done, rbuf_.data() + rpos_, take);
-    rpos_ += take;
-    done += take;
-  }
-  return done;
-}
-
-bool File::write(const void* buf, size_t n) {
-  if (fd_ < 0) return fail(Step::write, ERROR_INVALID_HANDLE);
-  if (n == 0) return true;
-  drop_read_buffer();
-  HANDLE h = handle_of(fd_);
-  const int64_t old_size = file_size(h);
-  if (old_size < 0) return fail(Step::examine, last_os_error());
-  if (append_) {
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) return fail(Step::seek, last_os_error());
-  }
-  const int64_t start = position(h);
-  if (start < 0) return fail(Step::seek, last_os_error());
-  if (write_all(h, static_cast<const char*>(buf), n)) return true;
-  fail(Step::write, last_os_error());
-  // Disk full or a lost share: give back what this write added, so a
-  // reader never meets half a record.
-  if (file_size(h) > old_size) set_end(h, old_size);
-  LARGE_INTEGER at;
-  at.QuadPart = start;
-  SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
-  return false;  // the write's own error stays in last_error_
-}
-
-bool File::seek(int64_t offset, int whence) {
-  if (fd_ < 0) return fail(Step::seek, ERROR_INVALID_HANDLE);
-  drop_read_buffer();
-  eof_ = false;
-  DWORD method = whence == SEEK_END ? FILE_END : whence == SEEK_CUR ? FILE_CURRENT : FILE_BEGIN;
-  LARGE_INTEGER distance, at{};
+int seek(int fd, int64_t offset, int whence, int64_t* at) {
+  const DWORD method = whence == SEEK_END ? FILE_END : whence == SEEK_CUR ? FILE_CURRENT : FILE_BEGIN;
+  LARGE_INTEGER distance, to{};
   distance.QuadPart = offset;
-  if (!SetFilePointerEx(handle_of(fd_), distance, &at, method)) {
-    return fail(Step::seek, last_os_error());
-  }
-  return at.QuadPart >= 0 || fail(Step::seek, ERROR_NEGATIVE_SEEK);
+  if (!SetFilePointerEx(handle_of(fd), distance, &to, method)) return last_os_error();
+  if (to.QuadPart < 0) return ERROR_NEGATIVE_SEEK;
+  if (at) *at = to.QuadPart;
+  return 0;
 }
 
-int64_t File::tell() {
-  if (fd_ < 0) {
-    fail(Step::examine, ERROR_INVALID_HANDLE);
-    return -1;
-  }
-  int64_t at = position(handle_of(fd_));
-  if (at < 0) {
-    fail(Step::examine, last_os_error());
-    return -1;
-  }
-  return at - static_cast<int64_t>(rbuf_.size() - rpos_);
+int size(int fd, int64_t* bytes) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_of(fd), &size)) return last_os_error();
+  *bytes = size.QuadPart;
+  return 0;
 }
 
-int64_t File::size() {
-  const int64_t size = fd_ < 0 ? -1 : file_size(handle_of(fd_));
-  if (size < 0) fail(Step::examine, fd_ < 0 ? ERROR_INVALID_HANDLE : last_os_error());
-  return size;
+// SetEndOfFile cuts at the file pointer; the reader's position is put back.
+int set_size(int fd, int64_t bytes) {
+  HANDLE h = handle_of(fd);
+  LARGE_INTEGER zero{}, was{};
+  if (!SetFilePointerEx(h, zero, &was, FILE_CURRENT)) return last_os_error();
+  const int err = set_end(h, bytes) ? 0 : last_os_error();
+  SetFilePointerEx(h, was, nullptr, FILE_BEGIN);
+  return err;
 }
 
-bool File::truncate(int64_t size) {
-  if (fd_ < 0) return fail(Step::resize, ERROR_INVALID_HANDLE);
-  if (size < 0) return fail(Step::resize, ERROR_INVALID_PARAMETER);
-  drop_read_buffer();
-  eof_ = false;
-  HANDLE h = handle_of(fd_);
-  // SetEndOfFile cuts at the file pointer; the reader's position stays.
-  const int64_t was = position(h);
-  bool ok = was >= 0 && set_end(h, size);
-  if (!ok) fail(Step::resize, last_os_error());
-  LARGE_INTEGER back;
-  back.QuadPart = was;
-  if (was >= 0) SetFilePointerEx(h, back, nullptr, FILE_BEGIN);
-  return ok;
-}
+// Setting the end of the file allocates the room.
+int reserve(int fd, int64_t /*old_size*/, int64_t new_size) { return set_size(fd, new_size); }
 
-bool File::sync() {
-  if (fd_ < 0) return fail(Step::sync, ERROR_INVALID_HANDLE);
-  return FlushFileBuffers(handle_of(fd_)) || fail(Step::sync, last_os_error());
-}
+int sync(int fd) { return FlushFileBuffers(handle_of(fd)) ? 0 : last_os_error(); }
 
-bool File::modified_time(int64_t* seconds) {
+int modified_time(int fd, int64_t* seconds) {
   FILETIME written;
-  if (fd_ < 0) return fail(Step::examine, ERROR_INVALID_HANDLE);
-  if (!GetFileTime(handle_of(fd_), nullptr, nullptr, &written)) {
-    return fail(Step::examine, last_os_error());
-  }
-  if (seconds) *seconds = epoch_seconds(written);
-  return true;
+  if (!GetFileTime(handle_of(fd), nullptr, nullptr, &written)) return last_os_error();
+  *seconds = epoch_seconds(written);
+  return 0;
 }
+
+void close(int fd) { _close(fd); }  // closes the handle, and with it the share lock
+
+}  // namespace descriptor
 
 // The same file is the same volume and file index. The name is opened for
 // no access at all, which no share mode keeps out (this File may hold the
@@ -325,53 +225,6 @@ bool File::still_named(const std::string& path) {
                     open_file.nFileIndexLow == by_name.nFileIndexLow;
   CloseHandle(named);
   return same;
-}
-
-bool File::rewrite(std::string_view old_content, std::string_view data) {
-  if (fd_ < 0) return fail(Step::write, ERROR_INVALID_HANDLE);
-  size_t same = 0;
-  while (same < old_content.size() && same < data.size() && old_content[same] == data[same]) {
-    ++same;
-  }
-  // Room for the growth first (setting the end of file allocates it): on a
-  // full disk nothing has been overwritten yet.
-  if (data.size() > old_content.size() && !truncate(static_cast<int64_t>(data.size()))) {
-    const Status failure = last_error_;
-    truncate(static_cast<int64_t>(old_content.size()));
-    last_error_ = failure;
-    return false;
-  }
-  if (!seek(static_cast<int64_t>(same), SEEK_SET) ||
-      !write(data.data() + same, data.size() - same)) {
-    // Put back what may have been overwritten; it fits in the old size.
-    if (seek(static_cast<int64_t>(same), SEEK_SET)) {
-      write_all(handle_of(fd_), old_content.data() + same, old_content.size() - same);
-    }
-    const Status failure = last_error_;  // the write's reason, not the repair's
-    truncate(static_cast<int64_t>(old_content.size()));
-    last_error_ = failure;
-    return false;
-  }
-  return truncate(static_cast<int64_t>(data.size())) && sync();
-}
-
-void File::close() {
-  if (fd_ >= 0) _close(fd_);  // closes the handle, and with it the share lock
-  fd_ = -1;
-  eof_ = false;
-  rbuf_.clear();
-  rpos_ = 0;
-}
-
-bool rename_replace(const std::string& from, const std::string& to, Status* status) {
-  return MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
-         report(status, Status::failed(Step::move, from, last_os_error()));
-}
-
-bool remove_file(const std::string& path, Status* status) {
-  return DeleteFileW(widen(path).c_str()) ||
-         report(status, Status::failed(Step::remove, path, last_os_error()));
 }
 
 bool file_exists(const std::string& path) {
@@ -424,7 +277,8 @@ bool remove_leftover_temporary(const std::string& path, const std::string& temp_
   }
   // A temporary the old run left read-only is still its own leftover.
   if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return remove_file(temp, status);
+  return DeleteFileW(name.c_str()) ||
+         report(status, Status::failed(Step::remove, temp, last_os_error()));
 }
 
 // A file held deny-all cannot be renamed over or replaced while the handle
@@ -460,13 +314,12 @@ HANDLE create_new(const std::string& temp) { return create(temp, GENERIC_WRITE, 
 // closed, and removed on failure.
 bool finish_replace(HANDLE h, const std::string& temp, const std::string& target,
                     std::string_view data, Status* status) {
-  bool ok = write_all(h, data.data(), data.size()) && FlushFileBuffers(h);
-  DWORD err = ok ? ERROR_SUCCESS : GetLastError();
-  if (!CloseHandle(h) && ok) {
-    ok = false;
-    err = GetLastError();
-  }
-  Status result = ok ? Status() : Status::failed(Step::temporary, temp, static_cast<int>(err));
+  const int fd = adopt(h, false);
+  int err = fd < 0 ? ERROR_TOO_MANY_OPEN_FILES : descriptor::write_all(fd, data.data(), data.size());
+  if (err == 0) err = descriptor::sync(fd);
+  if (fd >= 0 && _close(fd) != 0 && err == 0) err = static_cast<int>(_doserrno);
+  const bool ok = err == 0;
+  Status result = ok ? Status() : Status::failed(Step::temporary, temp, err);
   if (ok) {
     const std::wstring to = widen(target), from = widen(temp);
     const DWORD old_attributes = GetFileAttributesW(to.c_str());
@@ -539,6 +392,10 @@ std::string os_error_text(int os_error) {
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
     wide.pop_back();
   return wide.empty() ? "error " + std::to_string(os_error) : narrow(wide);
+}
+
+bool Status::missing() const {
+  return failed() && (os_error_ == ERROR_FILE_NOT_FOUND || os_error_ == ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace platform

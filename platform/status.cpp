@@ -18,6 +18,8 @@ const char* step_text(Step step) {
       return "cannot rename the temporary file over it";
     case Step::in_place:
       return "cannot rewrite in place";
+    case Step::read:
+      return "cannot read";
     case Step::write:
       return "cannot write";
     case Step::seek:
@@ -30,8 +32,6 @@ const char* step_text(Step step) {
       return "cannot examine";
     case Step::remove:
       return "cannot remove";
-    case Step::move:
-      return "cannot rename";
     case Step::follow:
       return "cannot follow the link";
     case Step::none:

@@ -18,13 +18,13 @@ enum class Step {
   temporary,  // creating, writing or syncing a replacement's temporary file
   rename,     // renaming the temporary over the file
   in_place,   // rewriting the file in place
+  read,       // reading an open file (an error, not the end of the file)
   write,      // writing to an open file
   seek,       // moving an open file's position
   resize,     // cutting or extending an open file to a size
   sync,       // syncing an open file to the disk
   examine,    // reading a file's size, position or time
   remove,     // removing a file
-  move,       // renaming a file over another
   follow,     // following a name's symbolic links
 };
 
@@ -43,6 +43,10 @@ class Status {
   bool ok() const { return code_ == Code::ok; }
   bool held() const { return code_ == Code::held; }
   bool failed() const { return code_ == Code::failed; }
+  // Failed because the file (or a directory on its way) is not there
+  // (ENOENT; ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND): the answer of an
+  // open that tells "missing" from "there but not to be opened".
+  bool missing() const;
   Code code() const { return code_; }
   Step step() const { return step_; }
   // errno on POSIX systems, GetLastError() on Windows; 0 when none applies.

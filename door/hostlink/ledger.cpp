@@ -42,6 +42,14 @@ bool read_record(platform::File& ledger, Bytes& bytes) {
   return ledger.read(bytes.data(), bytes.size()) == bytes.size();
 }
 
+// A read that stopped on an error (EIO, say), not at the end of the file:
+// the ledger is then left as it is, since what follows the error is not
+// known. Taken for the end, it would start a new day over everyone's
+// counts, or put a new record over one that could not be read.
+bool read_failed(const platform::File& ledger) {
+  return ledger.last_error().step() == platform::Step::read;
+}
+
 bool write_at(platform::File& ledger, int64_t offset, const Bytes& bytes) {
   return ledger.seek(offset, SEEK_SET) && ledger.write(bytes.data(), bytes.size());
 }
@@ -99,13 +107,14 @@ int16_t check_turns() {
   Bytes first{};
   if (!ledger.seek(0, SEEK_SET) || !read_record(ledger, first) ||
       decode_turn_record(first.data()).day != caller.day || written_before_today(ledger)) {
-    start_new_day(ledger, caller_bytes);
+    if (!read_failed(ledger)) start_new_day(ledger, caller_bytes);
     return 0;
   }
   Bytes found{};
   int32_t full_records = 0;
   const int32_t number = find_caller(ledger, caller, found, full_records);
   if (number > 0) return count_visit(ledger, number, found);
+  if (read_failed(ledger)) return 0;  // uncounted, as when the ledger cannot be opened
   // A new caller today. The record goes at the first record boundary after
   // the whole records, over a torn partial tail if there is one, so every
   // later record stays on its 41-byte boundary.

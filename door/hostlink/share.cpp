@@ -17,55 +17,56 @@ namespace {
 
 bool is_text_mode(const char* mode) { return std::strchr(mode, 'b') == nullptr; }
 
-platform::File share_open(const std::string& path, const char* mode, int* handle,
-                          platform::Access access) {
+platform::File share_open(const std::string& path, const char* mode, platform::Access access,
+                          platform::Status* status = nullptr) {
   // Between tries the line is kept alive, but only once the kit session
   // exists: the settings and INFO reads of start-up come before door_init,
   // and any kit operation would start the session early.
-  platform::File file = platform::File::open_locked_waiting(
+  return platform::File::open_locked_waiting(
       path, access, is_text_mode(mode), platform::clock().monotonic_ms() + SHARE_WAIT_LIMIT_MS,
-      nullptr, [] {
+      status, [] {
         if (door_control.initialised) door_service();
       });
-  if (handle) *handle = file.is_open() ? file.fd() : -1;
-  return file;
+}
+
+// "rt": a file that is only read may be held read-only under a shared lock;
+// "r+b" and "r+t" are opened to be written, so write permission is needed.
+platform::Access existing_access(const char* mode) {
+  return std::strchr(mode, '+') != nullptr ? platform::Access::existing : platform::Access::read;
 }
 
 }  // namespace
 
-// "rt": a file that is only read may be held read-only under a shared lock;
-// "r+b" and "r+t" are opened to be written, so write permission is needed.
-platform::File share_open_existing(const std::string& path, const char* mode, int* handle) {
-  const bool writes = std::strchr(mode, '+') != nullptr;
-  return share_open(path, mode, handle,
-                    writes ? platform::Access::existing : platform::Access::read);
+platform::File share_open_existing(const std::string& path, const char* mode) {
+  return share_open(path, mode, existing_access(mode));
 }
 
-platform::File share_open_append(const std::string& path, const char* mode, int* handle) {
-  return share_open(path, mode, handle, platform::Access::append);
+platform::File share_open_append(const std::string& path, const char* mode) {
+  return share_open(path, mode, platform::Access::append);
 }
 
-platform::File share_open_create(const std::string& path, const char* mode, int* handle) {
-  return share_open(path, mode, handle, platform::Access::create);
+platform::File share_open_create(const std::string& path, const char* mode) {
+  return share_open(path, mode, platform::Access::create);
 }
 
-void share_close(platform::File& file, int /*handle*/) { file.close(); }
+void share_close(platform::File& file) { file.close(); }
 
 // A node that gets in between the create and the open finds at worst an
 // empty file, which is what this node would have found too.
 //
-// Whether the file is missing is decided by what was there before the open:
-// a file that another node creates between this node's failed open and a
-// later look is no reason to give up (the first visits of a day, a player's
-// first note), so the open is tried again once the file exists. A file that
-// was there all along and still would not open was held for the whole wait,
-// or may not be opened: that failure stands.
+// Only a file missing at the open is created: one that another node creates
+// between this node's failed open and its create is no reason to give up
+// (the first visits of a day, a player's first note), so the open is tried
+// again once the file exists. A file that was there and still would not
+// open was held for the whole wait, or may not be opened: that failure
+// stands. The open's own answer tells which, not a second look at the name,
+// which could see another file.
 platform::File share_open_update(const std::string& path, const char* mode) {
   platform::File file;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const bool existed = platform::file_exists(platform::resolve_case(path));
-    file = share_open_existing(path, mode);
-    if (file.is_open() || (existed && platform::file_exists(platform::resolve_case(path)))) break;
+    platform::Status status;
+    file = share_open(path, mode, existing_access(mode), &status);
+    if (file.is_open() || !status.missing()) break;
     platform::File created = share_open_append(path, mode);
     if (!created.is_open()) break;
     share_close(created);

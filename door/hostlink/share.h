@@ -18,18 +18,16 @@
 // (check_turns, note_write, news_write, info_text and the INFO readers on
 // it, meal_name).
 // Modes: "rt", "r+b", "a+t", "ab", "wb": 'b' picks binary, otherwise text.
-// Returns a closed File on failure; *handle (when given) gets the descriptor
-// or -1. The handle serves bookkeeping only: close through share_close.
+// Returns a closed File on failure; close through share_close.
 //   share_open_existing: the file must exist. "rt" reads a file that may
 //                        only be read under a shared lock; "r+" modes need
 //                        write permission (never silently read-only).
 //   share_open_append:   created when missing; every write goes to the end.
 //   share_open_create:   created when missing, emptied once the lock is held.
-platform::File share_open_existing(const std::string& path, const char* mode,
-                                   int* handle = nullptr);
-platform::File share_open_append(const std::string& path, const char* mode, int* handle = nullptr);
-platform::File share_open_create(const std::string& path, const char* mode, int* handle = nullptr);
-void share_close(platform::File& file, int handle = -1);
+platform::File share_open_existing(const std::string& path, const char* mode);
+platform::File share_open_append(const std::string& path, const char* mode);
+platform::File share_open_create(const std::string& path, const char* mode);
+void share_close(platform::File& file);
 // A shared open for update that creates a missing file and never empties
 // one: the file is created by an append open (which writes nothing), then
 // opened as existing. Writes go where the caller seeks. For files that are

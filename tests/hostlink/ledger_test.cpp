@@ -187,17 +187,14 @@ TEST_F(LedgerTest, LedgerHeldElsewhereWaitsTwentySecondsThenVisitGoesOnUncounted
 }
 
 TEST_F(LedgerTest, SharedOpensKeepTheirCreateAndEmptyRules) {
-  int handle = 7;
-  EXPECT_FALSE(share_open_existing(path("NONE"), "rt", &handle).is_open());
-  EXPECT_EQ(handle, -1);
+  EXPECT_FALSE(share_open_existing(path("NONE"), "rt").is_open());
   EXPECT_EQ(clock.sleeps, 0);  // a missing file is no reason to wait
 
   write_file("A", "old");
-  platform::File append = share_open_append(path("A"), "ab", &handle);
+  platform::File append = share_open_append(path("A"), "ab");
   ASSERT_TRUE(append.is_open());
-  EXPECT_EQ(handle, append.fd());
   append.write("new", 3);
-  share_close(append, handle);
+  share_close(append);
   EXPECT_EQ(read_file("A"), "oldnew");
 
   platform::File create = share_open_create(path("A"), "wb");

@@ -227,6 +227,7 @@ TEST(Status, CarriesTheStepAndTheSystemsErrorOfAFailure) {
   EXPECT_TRUE(status.failed());
   EXPECT_EQ(status.step(), platform::Step::open);
   EXPECT_EQ(status.os_error(), ENOENT);
+  EXPECT_TRUE(status.missing());
   EXPECT_EQ(status.message(), dir.file("NONE.DAT") + ": cannot open: " + std::strerror(ENOENT));
 
   dir.put("HELD.DAT", "x");
@@ -234,6 +235,7 @@ TEST(Status, CarriesTheStepAndTheSystemsErrorOfAFailure) {
   ASSERT_TRUE(status.ok()) << status.message();
   File second = File::open_locked(dir.file("HELD.DAT"), Access::existing, false, &status);
   EXPECT_TRUE(status.held());
+  EXPECT_FALSE(status.missing());
   EXPECT_EQ(status.message().rfind(dir.file("HELD.DAT") + ": held by another program", 0), 0u)
       << status.message();
   EXPECT_EQ(Status().message(), "ok");
@@ -248,6 +250,7 @@ TEST(Status, FailingCallsReportTheirStepNameAndError) {
   ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
   File read_only = File::open(dir.file("READ.DAT"), "rb");
   ASSERT_TRUE(read_only.is_open());
+  std::filesystem::create_directory(dir.file("TDIR"));
   struct Case {
     const char* name;
     std::function<Status()> call;
@@ -266,20 +269,30 @@ TEST(Status, FailingCallsReportTheirStepNameAndError) {
          return s;
        },
        platform::Step::examine, missing, ENOENT, "cannot examine"},
-      {"removing a missing file",
+      {"a leftover temporary that is a directory",
        [&] {
          Status s;
-         EXPECT_FALSE(platform::remove_file(missing, &s));
+         EXPECT_FALSE(platform::remove_leftover_temporary(dir.file("READ.DAT"), "TDIR", &s));
          return s;
        },
-       platform::Step::remove, missing, ENOENT, "cannot remove"},
-      {"renaming a missing file",
+       platform::Step::remove, dir.file("TDIR"), EISDIR, "cannot remove"},
+      {"reading a write-only descriptor",
        [&] {
-         Status s;
-         EXPECT_FALSE(platform::rename_replace(missing, dir.file("TO.DAT"), &s));
-         return s;
+         File write_only = File::open(dir.file("READ.DAT"), "ab");
+         char c = 0;
+         EXPECT_EQ(write_only.read(&c, 1), 0u);
+         return write_only.last_error();
        },
-       platform::Step::move, missing, ENOENT, "cannot rename"},
+       platform::Step::read, dir.file("READ.DAT"), EBADF, "cannot read"},
+      {"a read the system fails (not the end of the file)",
+       [&] {
+         // Address 0 of the process's own memory is never mapped.
+         File memory = File::open("/proc/self/mem", "rb");
+         std::string line;
+         EXPECT_FALSE(memory.read_line(line, 10));
+         return memory.last_error();
+       },
+       platform::Step::read, "/proc/self/mem", EIO, "cannot read"},
       {"a link to itself",
        [&] {
          Status s;
@@ -316,6 +329,11 @@ TEST(Status, FailingCallsReportTheirStepNameAndError) {
   EXPECT_TRUE(read_only.seek(0, SEEK_SET));
   EXPECT_EQ(read_only.last_error().step(), platform::Step::write);
   EXPECT_TRUE(File::open(dir.file("READ.DAT"), "rb").last_error().ok());
+  // The end of the file is no error.
+  char buf[4];
+  EXPECT_EQ(read_only.read(buf, sizeof buf), 1u);
+  EXPECT_EQ(read_only.read(buf, sizeof buf), 0u);
+  EXPECT_EQ(read_only.last_error().step(), platform::Step::write);
 }
 
 TEST(LockedOpen, AccessModes) {
@@ -503,17 +521,13 @@ TEST(FileHelpers, ModifiedTime) {
   EXPECT_EQ(seconds, 7);
 }
 
-TEST(FileHelpers, RenameRemoveExists) {
+TEST(FileHelpers, ExistsAndIsDirectory) {
   TempDir dir;
-  dir.put("A", "a");
   dir.put("B", "b");
-  EXPECT_TRUE(platform::rename_replace(dir.file("A"), dir.file("B")));
-  EXPECT_EQ(dir.get("B"), "a");
+  EXPECT_TRUE(platform::file_exists(dir.file("B")));
   EXPECT_FALSE(platform::file_exists(dir.file("A")));
   EXPECT_TRUE(platform::is_directory(dir.path()));
   EXPECT_FALSE(platform::is_directory(dir.file("B")));
-  EXPECT_TRUE(platform::remove_file(dir.file("B")));
-  EXPECT_FALSE(platform::remove_file(dir.file("B")));
 }
 
 }  // namespace

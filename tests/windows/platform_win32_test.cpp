@@ -272,10 +272,6 @@ TEST_F(Win32Files, ReplacesPutTheNewFileInOneStepAndLeaveNoTemporary) {
   EXPECT_FALSE(platform::replace_file_atomically(path("TAVR.CFG"), "x", path("tavr.cfg"), &error));
   EXPECT_EQ(error.step(), platform::Step::temporary);
   EXPECT_EQ(get("TAVR.CFG"), "C:\\PAWLANDS\\\r\n");
-
-  put("FROM", "from");
-  EXPECT_TRUE(platform::rename_replace(path("FROM"), path("TAVR.CFG")));
-  EXPECT_EQ(get("TAVR.CFG"), "from");
 }
 
 TEST_F(Win32Files, NamesAreBlindToCaseAndBothSeparatorsWork) {
@@ -288,7 +284,7 @@ TEST_F(Win32Files, NamesAreBlindToCaseAndBothSeparatorsWork) {
   int64_t seconds = 0;
   EXPECT_TRUE(platform::modified_time(path("NOTE.12"), &seconds));
   EXPECT_LT(std::llabs(seconds - static_cast<int64_t>(time(nullptr))), 60);
-  EXPECT_TRUE(platform::remove_file(path("NOTE.12")));
+  fs::remove(dir_ / "NOTE.12");
   EXPECT_FALSE(platform::file_exists(path("NOTE.12")));
 }
 
@@ -300,15 +296,22 @@ TEST_F(Win32Files, FailingCallsReportTheirStepNameAndError) {
   EXPECT_FALSE(platform::modified_time(missing, &seconds, &status));
   EXPECT_EQ(status.step(), platform::Step::examine);
   EXPECT_EQ(status.os_error(), ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(platform::remove_file(missing, &status));
-  EXPECT_EQ(status.step(), platform::Step::remove);
-  EXPECT_EQ(status.os_error(), ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(platform::rename_replace(missing, path("TO.DAT"), &status));
-  EXPECT_EQ(status.step(), platform::Step::move);
-  EXPECT_EQ(status.os_error(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(status.path(), missing);
+  EXPECT_FALSE(platform::File::open(missing, "rb", &status).is_open());
+  EXPECT_TRUE(status.missing());
+  fs::create_directory(dir_ / "TDIR");
+  EXPECT_FALSE(platform::remove_leftover_temporary(missing, "TDIR", &status));
+  EXPECT_EQ(status.step(), platform::Step::remove);
+  EXPECT_EQ(status.os_error(), ERROR_DIRECTORY);
 
   put("READ.DAT", "x");
+  // A read that fails is told from the end of the file.
+  platform::File write_only = platform::File::open(path("READ.DAT"), "ab");
+  char c = 0;
+  EXPECT_EQ(write_only.read(&c, 1), 0u);
+  EXPECT_EQ(write_only.last_error().step(), platform::Step::read);
+  EXPECT_EQ(write_only.last_error().os_error(), ERROR_ACCESS_DENIED);
+
   platform::File read_only = platform::File::open(path("READ.DAT"), "rb");
   ASSERT_TRUE(read_only.is_open());
   EXPECT_FALSE(read_only.write("y", 1));
