@@ -7,28 +7,24 @@
 namespace os_traits {
 
 #ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
 // POSIX signals to raise (Windows has console events instead).
-inline constexpr bool kHasSignals = false;
+inline constexpr bool kHasSignals = !kWindows;
 // Unix permission bits, other users (nobody), and links of another user.
-inline constexpr bool kHasUnixRights = false;
+inline constexpr bool kHasUnixRights = !kWindows;
 // FIFOs and devices (/dev/zero) under a file's name.
-inline constexpr bool kHasFifos = false;
+inline constexpr bool kHasFifos = !kWindows;
 // Two names differing only in case are two files.
-inline constexpr bool kNamesHaveCase = false;
-// The system's path separator is '/' (on Windows '\\', and a path the door
-// joins with '/' is spelled differently though it names the same file).
-inline constexpr bool kSlashSeparator = false;
+inline constexpr bool kNamesHaveCase = !kWindows;
+// The system's path separator is '/' (on Windows '\\', and its root is "\\").
+inline constexpr bool kSlashSeparator = !kWindows;
 // A file another program may hold is saved as a temporary renamed over it
 // (on Windows a file held deny-all cannot be renamed over: it is rewritten
 // in place through its handle, so no temporary can stand in the way).
-inline constexpr bool kSavesThroughATemporary = false;
-#else
-inline constexpr bool kHasSignals = true;
-inline constexpr bool kHasUnixRights = true;
-inline constexpr bool kHasFifos = true;
-inline constexpr bool kNamesHaveCase = true;
-inline constexpr bool kSlashSeparator = true;
-inline constexpr bool kSavesThroughATemporary = true;
-#endif
+inline constexpr bool kSavesThroughATemporary = !kWindows;
 
 }  // namespace os_traits
