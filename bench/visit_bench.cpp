@@ -46,7 +46,7 @@ const std::vector<Step> kFullVisit = {
 const std::vector<Step> kAdmittedAndLeave = {{"PAW A KEY!", "x"}, {"Bones in PAW", "R"}};
 
 struct Options {
-  std::string exe = harness::program("TAVR.EXE");
+  std::string exe = harness::shipped_program("TAVR.EXE");
   int runs = 7;
   int cat_runs = 42;  // shared out between the visits
   int nodes = 64;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -32,12 +33,15 @@ struct Folders {
   std::string door;  // ends in '/'
   std::string host;  // ends in '/'
 
-  explicit Folders(bool with_door = true) {
+  // `program`: the test build (pauses cost a twentieth) unless a test pins
+  // the shipped program's real pauses.
+  explicit Folders(bool with_door = true,
+                   const std::string& program = harness::program("TAVRCFG.EXE")) {
     door = dir.path() + "door/";
     host = dir.path() + "host/";
     std::filesystem::create_directory(door);
     std::filesystem::create_directory(host);
-    exe = dir.install(harness::program("TAVRCFG.EXE"), "door/TAVRCFG.EXE");
+    exe = dir.install(program, "door/TAVRCFG.EXE");
     if (with_door) dir.write_file("door/TAVR.EXE", "dummy");
     dir.write_file("host/PWL.EXE", "dummy");
   }
@@ -377,8 +381,10 @@ TEST(TavrcfgEndToEnd, MissingHostDirectoryAndRefusals) {
   EXPECT_EQ(t.wait_exit(kWait), 0);
 }
 
+// On the shipped program, whose pauses run on the real clock: the error
+// stays three seconds on the screen before the program ends.
 TEST(TavrcfgEndToEnd, SettingsThatCannotBeWrittenEndWithCode1) {
-  Folders s;
+  Folders s(true, harness::shipped_program("TAVRCFG.EXE"));
   // A directory in TAVR.CFG's place cannot be replaced by the new file.
   std::filesystem::create_directory(s.door + "TAVR.CFG");
   s.write("door/TAVR.CFG/keep", "x");
@@ -387,7 +393,10 @@ TEST(TavrcfgEndToEnd, SettingsThatCannotBeWrittenEndWithCode1) {
   ASSERT_TRUE(r.send_then("c", "New Directory: "));
   ASSERT_TRUE(r.send_then(s.host + "\r", "[Y/n] "));
   ASSERT_TRUE(r.send_then("y", "There is an error in creating the necessary file!!! Now exiting."));
+  const auto shown = std::chrono::steady_clock::now();
   EXPECT_EQ(r.t().wait_exit(kWait), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(2500))
+      << "the pause is three seconds";
   EXPECT_EQ(s.read("door/TAVR.CFG/keep"), "x");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
+#include "tests/os_traits.h"
 
 namespace {
 
@@ -161,8 +162,10 @@ TEST(MenuFile, UninstallKeepsTheMenuPermissionsAndReplacesALeftoverTemporary) {
   std::filesystem::permissions(host / "3RDPARTY.!!!", std::filesystem::perms(0600));
   EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::removed);
   EXPECT_EQ(read_file(host / "3RDPARTY.MNU"), kOthers);
-  EXPECT_EQ(std::filesystem::status(host / "3RDPARTY.MNU").permissions(),
-            std::filesystem::perms(0640));
+  if (os_traits::kHasUnixRights) {
+    EXPECT_EQ(std::filesystem::status(host / "3RDPARTY.MNU").permissions(),
+              std::filesystem::perms(0640));
+  }
   EXPECT_FALSE(exists(host / "3RDPARTY.!!!"));
 }
 
@@ -172,7 +175,9 @@ TEST(MenuFile, LowerCaseFileNameIsUsed) {
   EXPECT_TRUE(cfgutil::find_entry(host.path(), kDoor));
   EXPECT_EQ(cfgutil::remove_entry(host.path(), kDoor), cfgutil::RemoveResult::removed);
   EXPECT_EQ(read_file(host / "3rdparty.mnu"), kOthers);
-  EXPECT_FALSE(exists(host / "3RDPARTY.MNU"));
+  if (os_traits::kNamesHaveCase) {
+    EXPECT_FALSE(exists(host / "3RDPARTY.MNU"));
+  }
 }
 
 TEST(MenuFile, RemoveWithoutAMenuFile) {
@@ -181,6 +186,7 @@ TEST(MenuFile, RemoveWithoutAMenuFile) {
 }
 
 TEST(MenuFile, TemporaryFileThatCannotBeWrittenLeavesTheMenuAsItWas) {
+  if (!os_traits::kSavesThroughATemporary) GTEST_SKIP() << "saved in place, no temporary";
   TempDir host;
   const std::string menu = kOthers + kCommand + "\r\n" + kTitle;
   write_file(host / "3RDPARTY.MNU", menu);

@@ -8,6 +8,7 @@
 #include "cfgutil/utility.h"
 #include "files.h"
 #include "platform/console/fake_console.h"
+#include "tests/os_traits.h"
 
 namespace {
 
@@ -70,8 +71,10 @@ TEST(Configure, DirectoryOfSpacesBecomesTheRoot) {
   platform::FakeConsole con;
   con.feed_text("yc   \ryyq");
   EXPECT_EQ(f.run(con), 0);
-  EXPECT_NE(con.written.find("Are you sure that / is correct? [Y/n/q] "), std::string::npos);
-  EXPECT_EQ(read_file(f.door + "TAVR.CFG"), "/\r\n1\r\n1\r\n");
+  const std::string root = os_traits::kSlashSeparator ? "/" : "\\";  // the system's root
+  EXPECT_NE(con.written.find("Are you sure that " + root + " is correct? [Y/n/q] "),
+            std::string::npos);
+  EXPECT_EQ(read_file(f.door + "TAVR.CFG"), root + "\r\n1\r\n1\r\n");
 }
 
 TEST(Configure, NAtTheWarningAsksForTheDirectoryAgain) {
@@ -85,6 +88,7 @@ TEST(Configure, NAtTheWarningAsksForTheDirectoryAgain) {
 }
 
 TEST(Uninstall, TemporaryFileThatCannotBeWrittenIsReported) {
+  if (!os_traits::kSavesThroughATemporary) GTEST_SKIP() << "saved in place, no temporary";
   Folders f;
   write_file(f.door + "TAVR.CFG", f.host + "\r\n1\r\n1\r\n");
   const std::string menu =

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
+#include "tests/os_traits.h"
 
 namespace {
+
+// The host game's usual folder, where a missing setting points.
+const char* const kDefaultDirectory =
+    os_traits::kSlashSeparator ? "/opt/pawlands/" : "C:\\PAWLANDS\\";
 
 using cfgutil_test::read_file;
 using cfgutil_test::TempDir;
@@ -20,9 +25,9 @@ TEST(LoadSettings, FileContents) {
     int news;
   };
   const Case cases[] = {
-      {"missing file", nullptr, "/opt/pawlands/", 1, 1},
-      {"empty file", "", "/opt/pawlands/", 1, 1},
-      {"empty first line", "\r\n3\r\n0\r\n", "/opt/pawlands/", 3, 0},
+      {"missing file", nullptr, kDefaultDirectory, 1, 1},
+      {"empty file", "", kDefaultDirectory, 1, 1},
+      {"empty first line", "\r\n3\r\n0\r\n", kDefaultDirectory, 3, 0},
       {"three lines", "/srv/pw/\r\n4\r\n0\r\n", "/srv/pw/", 4, 0},
       {"directory only", "/srv/pw/\r\n", "/srv/pw/", 1, 1},
       {"no news line", "/srv/pw/\r\n2\r\n", "/srv/pw/", 2, 1},

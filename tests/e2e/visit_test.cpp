@@ -2,6 +2,7 @@
 // game receives in NOTE.7, TAVR.DAT and PWL.NWS.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -70,6 +71,23 @@ TEST_F(VisitTest, InAndOutWithMashedKeys) {
   visit.turns = 1;
   const auto bytes = encode_turn_record(visit);
   EXPECT_EQ(dir.read_file("TAVR.DAT"), std::string(bytes.begin(), bytes.end()));
+}
+
+// The shipped TAVR.EXE, whose pauses run on the real clock (every other
+// visit runs the test build): the closing screen stays about two seconds.
+TEST_F(VisitTest, ShippedProgramHoldsTheClosingScreenTwoSeconds) {
+  exe = dir.install(harness::shipped_program("TAVR.EXE"));
+  ASSERT_FALSE(exe.empty());
+  write_settings(4, 0);
+  write_info(Dog{});
+  start();
+  ASSERT_TRUE(enter());
+  ASSERT_TRUE(press("r", "Now returning to: "));
+  const auto closing = std::chrono::steady_clock::now();
+  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+  const auto shown = std::chrono::steady_clock::now() - closing;
+  EXPECT_GE(shown, std::chrono::milliseconds(1500));
+  EXPECT_LT(shown, std::chrono::milliseconds(kWaitMs));
 }
 
 // One talk, then a second one that only shows the push-luck box.

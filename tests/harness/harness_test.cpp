@@ -172,7 +172,9 @@ TEST(HarnessTestDir, InstallsAProgramCopyAndHoldsFiles) {
     EXPECT_EQ(dir.install("/nonexistent"), "");
   }
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(harness::program("TAVR.EXE"), harness::bin_dir() + "TAVR.EXE");
+  EXPECT_EQ(harness::shipped_program("TAVR.EXE"), harness::bin_dir() + "TAVR.EXE");
+  EXPECT_EQ(harness::program("TAVR.EXE"), harness::bin_dir() + "fast/TAVR.EXE");
+  EXPECT_EQ(harness::program("tavrwatch"), harness::bin_dir() + "tavrwatch");
 }
 
 }  // namespace

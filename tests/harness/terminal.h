@@ -79,8 +79,13 @@ struct Usage {
 
 // The directory the build put the programs in (build/bin), ending in '/'.
 std::string bin_dir();
-// bin_dir() + name.
+// The program the tests run: for TAVR.EXE and TAVRCFG.EXE the test build
+// in bin_dir() + "fast/" (its pauses cost a twentieth, on the same time
+// line), for the others bin_dir() + name.
 std::string program(const std::string& name);
+// The shipped program, bin_dir() + name: for the tests that pin the real
+// length of a pause, and the benchmarks.
+std::string shipped_program(const std::string& name);
 
 // A fresh directory under the system's temporary folder, removed with all
 // it holds on destruction. TAVR.EXE looks for TAVR.CFG and TAVR.DAT beside

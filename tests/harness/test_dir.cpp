@@ -13,7 +13,12 @@ namespace harness {
 
 std::string bin_dir() { return TAVR_HARNESS_BIN_DIR "/"; }
 
-std::string program(const std::string& name) { return bin_dir() + name; }
+std::string program(const std::string& name) {
+  if (name == "TAVR.EXE" || name == "TAVRCFG.EXE") return bin_dir() + "fast/" + name;
+  return bin_dir() + name;
+}
+
+std::string shipped_program(const std::string& name) { return bin_dir() + name; }
 
 TestDir::TestDir() {
   const fs::path dir = test_support::make_temp_dir("tavr-test");

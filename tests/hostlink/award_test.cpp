@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "tests/harness/other_user.h"
 #include "tests/hostlink/fixture.h"
+#include "tests/os_traits.h"
 
 namespace {
 
@@ -245,6 +246,7 @@ TEST_F(AwardTest, LostNoteIsReportedOnItsOwnLineAndNeverAnnounced) {
 }
 
 TEST_F(AwardTest, NoteFileThatCannotBeWrittenIsReported) {
+  if (!os_traits::kHasUnixRights) GTEST_SKIP() << "no permission bits nor user nobody";
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   write_file("NOTE.12", "");
   std::filesystem::permissions(dir / "NOTE.12", std::filesystem::perms(0444));

@@ -37,7 +37,9 @@ class HostlinkTest : public ::testing::Test {
   void fresh_screen();
   static std::string screen_of(const std::string& sent);
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  // A file of the host directory as the door spells it: the directory, '/'
+  // and the name (on Windows too, where '/' separates as well as '\\').
+  std::string path(const std::string& name) const { return dir.string() + "/" + name; }
   void write_file(const std::string& name, const std::string& bytes) const;
   std::string read_file(const std::string& name) const;
   bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }

@@ -10,6 +10,7 @@
 #include "door/hostlink/visit.h"
 #include "tests/harness/other_user.h"
 #include "tests/hostlink/fixture.h"
+#include "tests/os_traits.h"
 
 namespace {
 
@@ -196,11 +197,12 @@ TEST_F(HostFilesTest, NoteFileThatIsNoPlainFileOfTheGameIsNeverWritten) {
   write_file("SYSTEM", "system file");
   struct Case {
     const char* what;
+    bool applies;  // the system has what the row plants
     std::function<void()> plant;
   } cases[] = {
-      {"a FIFO (an open would wait for a writer)",
+      {"a FIFO (an open would wait for a writer)", os_traits::kHasFifos,
        [&] { ASSERT_EQ(mkfifo(path("NOTE.12").c_str(), 0666), 0); }},
-      {"a link another user planted, followed as root",
+      {"a link another user planted, followed as root", os_traits::kHasUnixRights,
        [&] {
          std::filesystem::create_symlink(path("SYSTEM"), path("NOTE.12"));
          ASSERT_EQ(lchown(path("NOTE.12").c_str(), 65534, 65534), 0);
@@ -208,7 +210,7 @@ TEST_F(HostFilesTest, NoteFileThatIsNoPlainFileOfTheGameIsNeverWritten) {
       // The board's user owns the host directory (as the door's set-up has
       // it) and links its note file to root's file: root follows root's
       // links only.
-      {"a link of the host directory's owner, followed as root",
+      {"a link of the host directory's owner, followed as root", os_traits::kHasUnixRights,
        [&] {
          ASSERT_EQ(lchown(dir.string().c_str(), harness::kNobody, harness::kNogroup), 0);
          ASSERT_TRUE(harness::as_nobody([&] {
@@ -220,6 +222,7 @@ TEST_F(HostFilesTest, NoteFileThatIsNoPlainFileOfTheGameIsNeverWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!c.applies) continue;
     if (std::string(c.what).find("root") != std::string::npos && geteuid() != 0) continue;
     start_kit();
     std::filesystem::remove(dir / "NOTE.12");

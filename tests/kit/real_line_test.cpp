@@ -32,10 +32,10 @@ bool wait_for(int fd, const std::string& text, std::string& seen) {
 
 // Exit status of `pid`, or -1 when it has not ended within 5 seconds.
 int wait_exit(pid_t pid) {
-  for (int tries = 0; tries < 50; ++tries) {
+  for (int tries = 0; tries < 1000; ++tries) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    usleep(100'000);
+    usleep(5'000);
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "tests/kit/kit_fixture.h"
+#include "tests/os_traits.h"
 
 namespace {
 
@@ -11,11 +12,7 @@ using KitService = KitTest;
 
 // Windows has no POSIX signals to raise (its Ctrl+C and console close are
 // console events): the rows that raise one are skipped there.
-#ifdef _WIN32
-constexpr bool kHasSignals = false;
-#else
-constexpr bool kHasSignals = true;
-#endif
+using os_traits::kHasSignals;
 
 TEST_F(KitService, EndOfInputEndsTheVisitOnceTypedKeysAreUsed) {
   start();
@@ -72,6 +69,7 @@ TEST_F(KitService, AKeyPutsOffTheInactivityLimit) {
 }
 
 TEST_F(KitService, SysopSignalsHangUpOrDropToTheBoard) {
+  if (!kHasSignals) GTEST_SKIP() << "no POSIX signals to raise";
   struct Case {
     int signal, code;
     bool dropped;

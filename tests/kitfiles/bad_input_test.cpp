@@ -7,6 +7,7 @@
 #include "door/kit/files/drop_readers.h"
 #include "door/kit/files/dropinfo.h"
 #include "tests/kitfiles/kitfiles_env.h"
+#include "tests/os_traits.h"
 
 namespace kitfiles_test {
 namespace {
@@ -75,6 +76,8 @@ TEST_F(BadInputTest, EmptyOrTruncatedFilesAreNoDropFile) {
 // A drop file that is a device or a FIFO is no drop file, at once: /dev/zero
 // never ends (a reader spun a core on it), a FIFO waits for a writer.
 TEST_F(BadInputTest, DeviceOrFifoUnderADropNameIsNoDropFile) {
+  // On Windows platform_win32_test refuses devices and pipes instead.
+  if (!os_traits::kHasFifos) GTEST_SKIP() << "no FIFOs or /dev/zero";
   write("n/keep", "");
   std::filesystem::create_symlink("/dev/zero", path("n/DOOR.SYS"));
   ASSERT_EQ(mkfifo(path("n/DOOR32.SYS").c_str(), 0666), 0);

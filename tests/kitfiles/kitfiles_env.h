@@ -85,6 +85,9 @@ class KitFilesTest : public ::testing::Test {
   std::string copy_fixture(const std::string& fixture, const std::string& name) {
     fs::path path = dir_ / name;
     fs::create_directories(path.parent_path());
+    // Removed first: MinGW's copy_file refuses to overwrite under Wine.
+    std::error_code ignored;
+    fs::remove(path, ignored);
     fs::copy_file(fs::path(KITFILES_FIXTURES) / fixture, path,
                   fs::copy_options::overwrite_existing);
     return path.string();

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/path.h"
+#include "platform/scaled_clock.h"
 
 namespace {
 
@@ -53,6 +54,27 @@ TEST(Clock, SeamReplacesAndRestoresTheSystemClock) {
   platform::clock().sleep_ms(20);
   EXPECT_GE(platform::clock().monotonic_ms() - before, 20);
   EXPECT_NEAR(platform::clock().wall_seconds(), time(nullptr), 1);
+}
+
+// The test builds' clock: a pause costs a twentieth of the clock
+// underneath, yet the program's own clock moves on by the whole pause, and
+// time that passes outside a sleep counts once.
+TEST(Clock, ScaledClockSkipsWhatAPauseWouldHaveLasted) {
+  StoppedClock real;
+  platform::ScaledClock fast(real, 20);
+  const int64_t wall = fast.wall_seconds();
+  fast.sleep_ms(2000);
+  EXPECT_EQ(real.now, 100);
+  EXPECT_EQ(fast.monotonic_ms(), 2000);
+  EXPECT_NEAR(fast.wall_seconds(), wall + 2, 1);  // whole seconds underneath
+  real.now += 300;  // the program waits on its line, at the real pace
+  EXPECT_EQ(fast.monotonic_ms(), 2300);
+  fast.sleep_ms(5);  // shorter than the scale: at least 1 ms of real sleep
+  EXPECT_EQ(real.now, 401);
+  EXPECT_EQ(fast.monotonic_ms(), 2305);
+  fast.sleep_ms(0);
+  fast.sleep_ms(-3);
+  EXPECT_EQ(fast.monotonic_ms(), 2305);
 }
 
 }  // namespace

@@ -442,8 +442,10 @@ TEST(StalledReader, EndsAsCarrierLostAfterTheInactivityLimit) {
   // Keys the entrance does not know: each draws it again, far more than the
   // line holds, and nobody reads.
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(door.send(std::string(250, 'x')));
+  // Nobody reads until the door has ended (gives up its write) or would
+  // have had far longer than its limit.
   const long long stalled = now_ms();
-  usleep(5'000'000);
+  while (!ended_unreaped(door.pid()) && now_ms() - stalled < 5'000) usleep(5000);
   EXPECT_EQ(door.wait_exit(kWaitMs), 1) << door.raw().size() << " bytes came";
   EXPECT_LT(now_ms() - stalled, 5'000 + kWaitMs);
   EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);

@@ -13,6 +13,7 @@
 #include "door/hostlink/visit.h"
 #include "door/session/food.h"
 #include "door/session/message_box.h"
+#include "tests/os_traits.h"
 #include "tests/session/fixture.h"
 
 namespace {
@@ -92,6 +93,7 @@ TEST_F(ScenesTest, MealNamesFromTheMealFile) {
 // at once (a FIFO nobody writes held the node past every hang-up before).
 TEST_F(ScenesTest, MealFileThatIsNoPlainFileGivesTheDefaultNames) {
   for (const bool fifo : {true, false}) {
+    if (fifo && !os_traits::kHasFifos) continue;  // platform_win32_test has its pipes
     std::filesystem::remove(path("MEAL.DAT"));
     if (fifo) {
       ASSERT_EQ(mkfifo(path("MEAL.DAT").c_str(), 0666), 0);
