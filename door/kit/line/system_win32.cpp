@@ -22,8 +22,8 @@
 
 #include "door/kit/door.h"
 #include "door/kit/encode.h"
-#include "door/kit/system.h"
-#include "door/kit/telnet.h"
+#include "door/kit/line/system.h"
+#include "door/kit/line/telnet.h"
 #include "platform/clock.h"
 #include "platform/win32_text.h"
 
