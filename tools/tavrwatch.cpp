@@ -32,12 +32,12 @@
 #include <string>
 
 #include "door/kit/encode.h"
-#include "door/kit/line/system.h"
 #include "door/kit/watch.h"
 #include "door/kit/watch/screen.h"
 #include "door/kit/watch/system_watch.h"
 #include "door/kit/watch/watch_protocol.h"
 #include "platform/path.h"
+#include "platform/terminal.h"
 #include "tools/dump.h"
 #include "tools/watch_view.h"
 
@@ -136,7 +136,7 @@ void reach_door(Session& s, const std::string& dir, kitsys::WatchReach& reach) {
 // What the environment names the terminal, safe to print.
 std::string term_name() {
   const char* term = std::getenv("TERM");
-  return shown_name(term ? term : "", kitsys::locale_is_utf8());
+  return shown_name(term ? term : "", platform::locale_is_utf8());
 }
 
 // --- The sysop's terminal (ncurses) ----------------------------------------
@@ -305,7 +305,7 @@ std::optional<std::string> node_line(const std::string& dir, int node) {
   if (s.fd >= 0) kitsys::watch_close(s.fd);
   switch (reach) {
     case WatchReach::ok:
-      return shown_text(s.caller, kitsys::locale_is_utf8());
+      return shown_text(s.caller, platform::locale_is_utf8());
     case WatchReach::other_user:
       return "a visit of another user";
     case WatchReach::no_answer:

@@ -1,8 +1,6 @@
 #include <errno.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -10,7 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +17,6 @@
 #include "door/kit/door.h"
 #include "door/kit/line/system.h"
 #include "door/kit/line/telnet.h"
-#include "door/kit/watch/system_watch.h"
 #include "platform/clock.h"
 
 namespace kitsys {
@@ -59,11 +56,16 @@ SavedMode saved_mode;
 
 void restore_at_exit() { restore_terminal(); }
 
+// What a crash cleans up besides the terminal (set_crash_cleanup).
+std::atomic<CrashCleanup> crash_cleanup{nullptr};
+static_assert(std::atomic<CrashCleanup>::is_always_lock_free, "read in a signal handler");
+
 // A crash still gives the caller's terminal back: restore the mode (tcsetattr
-// is safe in a handler), then let the signal do what it would have done.
+// is safe in a handler), run the cleanup, then let the signal do what it
+// would have done.
 extern "C" void on_fatal_signal(int sig) {
   if (saved_mode.saved) tcsetattr(saved_mode.fd, TCSANOW, &saved_mode.mode);
-  watch_remove_in_handler();
+  if (CrashCleanup cleanup = crash_cleanup.load()) cleanup();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -318,25 +320,6 @@ void restore_terminal() {
   saved_mode.saved = false;
 }
 
-bool locale_is_utf8() {
-  const char* was = setlocale(LC_CTYPE, nullptr);
-  std::string previous = was ? was : "C";
-  bool utf8 = false;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-  }
-  setlocale(LC_CTYPE, previous.c_str());
-  return utf8;
-}
-
-std::string current_directory() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
-bool change_directory(const std::string& path) { return chdir(path.c_str()) == 0; }
-
-void print_console(const std::string& text) { write_all(STDOUT_FILENO, text.data(), text.size()); }
+void set_crash_cleanup(CrashCleanup cleanup) { crash_cleanup = cleanup; }
 
 }  // namespace kitsys

@@ -17,10 +17,8 @@
 #include <atomic>
 
 #include "door/kit/door.h"
-#include "door/kit/encode.h"
 #include "door/kit/line/line_win32.h"
 #include "door/kit/line/system.h"
-#include "platform/win32_text.h"
 
 namespace kitsys {
 
@@ -138,30 +136,7 @@ bool is_serial(int handle) {
 std::unique_ptr<DoorLine> open_serial_line(int handle) {
   return make_serial_line(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)));
 }
-// The console takes UTF-16; the kit sends it code page 437 bytes.
-bool locale_is_utf8() { return false; }
-
-std::string current_directory() {
-  wchar_t buffer[MAX_PATH + 1];
-  DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buffer);
-  return n > 0 && n <= MAX_PATH ? platform::narrow(std::wstring(buffer, n)) : std::string();
-}
-
-bool change_directory(const std::string& path) {
-  return SetCurrentDirectoryW(platform::widen(path).c_str());
-}
-
-void print_console(const std::string& text) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (is_console(out)) {
-    std::wstring wide;
-    for (unsigned char c : text) wide.push_back(static_cast<wchar_t>(cp437_code_point(c)));
-    DWORD written = 0;
-    WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
-  DWORD written = 0;
-  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
+// No crash handler here: the Windows build has no watch socket to remove.
+void set_crash_cleanup(CrashCleanup) {}
 
 }  // namespace kitsys

@@ -10,7 +10,6 @@ long watch_send(int, const char*, size_t) { return -1; }
 int watch_receive(int, char*, size_t) { return -1; }
 void watch_close(int) {}
 void watch_stop(int) {}
-void watch_remove_in_handler() {}
 void watch_open_standard_descriptors() {}
 bool watch_on_terminal() { return false; }
 int watch_connect(const std::string&, const std::string&, const std::string&, WatchReach& reach) {
