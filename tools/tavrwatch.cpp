@@ -20,7 +20,6 @@
 // socket refused us, or no terminal to draw on; 2 bad usage.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -54,6 +53,7 @@ constexpr int kGreetingMs = 2000;
 // not sent, or the keys that follow it would reach the door as commands.
 constexpr int64_t kChatPauseMs = 1000;
 constexpr const char* kDoorProgram = "TAVR.EXE";
+constexpr int kStandardInput = 0;  // the sysop's keys
 
 int64_t now_ms() {
   using namespace std::chrono;
@@ -280,7 +280,7 @@ int watch_node(const std::string& dir, int node) {
   }
   bool open = true, watching = true;
   while (open && watching) {
-    const int ready = kitsys::watch_wait(s.fd, STDIN_FILENO, kWaitMs);
+    const int ready = kitsys::watch_wait(s.fd, kStandardInput, kWaitMs);
     if (ready & 1) open = pump(s);
     wint_t k;
     int got;
