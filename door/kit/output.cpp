@@ -157,6 +157,6 @@ void door_sleep(int milliseconds) {
   constexpr int kSliceMs = 100;
   for (int left = milliseconds; left > 0; left -= kSliceMs) {
     platform::clock().sleep_ms(left < kSliceMs ? left : kSliceMs);
-    if (int code = kitsys::pending_signal_exit()) door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
+    kit_end_on_signal();
   }
 }

@@ -204,7 +204,7 @@ std::string run_chat(std::string typed) {
   bool done = false;
   std::string rest;
   while (!done && !w.watchers.empty()) {
-    if (int code = kitsys::pending_signal_exit()) door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
+    kit_end_on_signal();
     kit_pump_input(kChatSliceMs);
     while (!k.keys.empty()) {
       chat_key(k.keys.front(), false);

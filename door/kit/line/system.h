@@ -13,10 +13,15 @@
 
 namespace kitsys {
 
-// What the signals asked for since the last call, most urgent first:
-// DOOR_EXIT_CARRIER_LOST (SIGHUP, SIGTERM, SIGINT, SIGQUIT),
-// DOOR_EXIT_SYSOP_HANGUP (SIGUSR1), DOOR_EXIT_DROP_TO_BBS (SIGUSR2); 0: none.
-int pending_signal_exit();
+// What the signals seen so far ask for, most urgent first (on Windows a
+// console event, Ctrl+C, Ctrl+Break or the console closed, is the first).
+enum class SignalEnd {
+  none,
+  carrier_lost,   // SIGHUP, SIGTERM, SIGINT, SIGQUIT
+  sysop_hangup,   // SIGUSR1
+  drop_to_board,  // SIGUSR2
+};
+SignalEnd pending_signal_end();
 // Installs the handlers (they only set flags) and ignores SIGPIPE.
 void install_signal_handlers();
 // Forgets signals seen so far, and a stalled write (tests).

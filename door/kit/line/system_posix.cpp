@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "door/kit/door.h"
 #include "door/kit/line/system.h"
 #include "door/kit/line/telnet.h"
 #include "platform/clock.h"
@@ -140,7 +139,8 @@ ssize_t write_slice(int fd, const char* data, size_t size, int64_t slice_ms) {
 // no longer than kFinalWriteLimitMs, so a caller who stopped reading cannot
 // hold the node past its end.
 int64_t current_write_limit_ms() {
-  if (final_writes || pending_signal_exit()) return std::min(write_limit_ms, kFinalWriteLimitMs);
+  if (final_writes || pending_signal_end() != SignalEnd::none)
+    return std::min(write_limit_ms, kFinalWriteLimitMs);
   return write_limit_ms;
 }
 
@@ -241,11 +241,11 @@ class SocketLine : public FdLine {
 
 }  // namespace
 
-int pending_signal_exit() {
-  if (hangup_seen || terminate_seen) return DOOR_EXIT_CARRIER_LOST;
-  if (sysop_hangup_seen) return DOOR_EXIT_SYSOP_HANGUP;
-  if (drop_seen) return DOOR_EXIT_DROP_TO_BBS;
-  return 0;
+SignalEnd pending_signal_end() {
+  if (hangup_seen || terminate_seen) return SignalEnd::carrier_lost;
+  if (sysop_hangup_seen) return SignalEnd::sysop_hangup;
+  if (drop_seen) return SignalEnd::drop_to_board;
+  return SignalEnd::none;
 }
 
 void install_signal_handlers() {

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "door/kit/door.h"
 #include "door/kit/line/line_win32.h"
 #include "door/kit/line/system.h"
 
@@ -69,7 +68,7 @@ bool is_console(HANDLE h) {
 
 }  // namespace
 
-int pending_signal_exit() { return hangup_seen ? DOOR_EXIT_CARRIER_LOST : 0; }
+SignalEnd pending_signal_end() { return hangup_seen ? SignalEnd::carrier_lost : SignalEnd::none; }
 
 void install_signal_handlers() {
   if (!hangup_event) hangup_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
