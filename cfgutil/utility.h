@@ -27,6 +27,8 @@ enum class Next { menu, exit_failure };
 
 // The whole run: start screen, main menu, goodbye screen. Returns the exit
 // code: 0, or 1 when TAVR.CFG could not be written (no goodbye screen then).
+// Every screen below waits on the console (read_key, pause_ms), so each may
+// end the process on a signal, the terminal given back first.
 int run_utility(platform::Console& console, const std::string& own_directory);
 
 // Start screen and the TAVR.EXE check; true when the menu is to be shown.

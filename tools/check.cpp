@@ -18,10 +18,10 @@
 #include "door/kit/files/drop_readers.h"
 #include "door/kit/files/search.h"
 #include "door/kit/init_steps.h"
-#include "door/kit/system.h"
 #include "door/session/settings.h"
 #include "door/session/startup.h"
 #include "platform/access.h"
+#include "platform/directory.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -242,7 +242,7 @@ bool check_node_file(Report& r) {
   }
   if (!in_host_directory) {
     r.warning(platform::base_name(path) + " was read from the current directory " +
-              r.path(kitsys::current_directory()) +
+              r.path(platform::current_directory()) +
               ", which only a door started there finds: put it in the Pawlands directory.");
   }
   show_node_settings(r, *kit_node_config());
@@ -315,7 +315,7 @@ void explain_no_drop_file(Report& r, const NodeConfig& config) {
   }
   for (const std::string& dir : kitfiles::drop_file_dirs(config.bbs_dir)) {
     std::string shown =
-        dir.empty() ? r.path(kitsys::current_directory()) + " (current directory)" : r.path(dir);
+        dir.empty() ? r.path(platform::current_directory()) + " (current directory)" : r.path(dir);
     for (const char* variable : {"RA", "QUICK", "PCB", "BBS"}) {
       if (!dir.empty() && dir != config.bbs_dir && dir == platform::environment_value(variable)) {
         shown += std::string(" ($") + variable + ")";

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "door/kit/system.h"
 #include "platform/path.h"
+#include "platform/terminal.h"
 #include "tools/check.h"
 
 namespace {
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     door_dir += platform::path_separator();
   }
   const tools::CheckReport report =
-      tools::check_node(static_cast<int16_t>(node), door_dir, kitsys::locale_is_utf8());
+      tools::check_node(static_cast<int16_t>(node), door_dir, platform::locale_is_utf8());
   std::fputs(report.text.c_str(), stdout);
   return report.exit_code();
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "door/kit/system.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) plain = plain || std::strcmp(argv[i], "--plain") == 0;
   if (!plain) platform::enable_ansi_output();
   Kind kind = Kind::guess;
-  const bool utf8 = kitsys::locale_is_utf8();  // code page 437 texts shown as UTF-8
+  const bool utf8 = platform::locale_is_utf8();  // code page 437 texts shown as UTF-8
   int shown = 0, failed = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -20,7 +20,6 @@
 // socket refused us, or no terminal to draw on; 2 bad usage.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -32,12 +31,12 @@
 #include <string>
 
 #include "door/kit/encode.h"
-#include "door/kit/screen.h"
-#include "door/kit/system.h"
-#include "door/kit/system_watch.h"
 #include "door/kit/watch.h"
-#include "door/kit/watch_protocol.h"
+#include "door/kit/watch/screen.h"
+#include "door/kit/watch/system_watch.h"
+#include "door/kit/watch/watch_protocol.h"
 #include "platform/path.h"
+#include "platform/terminal.h"
 #include "tools/dump.h"
 #include "tools/watch_view.h"
 
@@ -54,6 +53,7 @@ constexpr int kGreetingMs = 2000;
 // not sent, or the keys that follow it would reach the door as commands.
 constexpr int64_t kChatPauseMs = 1000;
 constexpr const char* kDoorProgram = "TAVR.EXE";
+constexpr int kStandardInput = 0;  // the sysop's keys
 
 int64_t now_ms() {
   using namespace std::chrono;
@@ -136,7 +136,7 @@ void reach_door(Session& s, const std::string& dir, kitsys::WatchReach& reach) {
 // What the environment names the terminal, safe to print.
 std::string term_name() {
   const char* term = std::getenv("TERM");
-  return shown_name(term ? term : "", kitsys::locale_is_utf8());
+  return shown_name(term ? term : "", platform::locale_is_utf8());
 }
 
 // --- The sysop's terminal (ncurses) ----------------------------------------
@@ -280,7 +280,7 @@ int watch_node(const std::string& dir, int node) {
   }
   bool open = true, watching = true;
   while (open && watching) {
-    const int ready = kitsys::watch_wait(s.fd, STDIN_FILENO, kWaitMs);
+    const int ready = kitsys::watch_wait(s.fd, kStandardInput, kWaitMs);
     if (ready & 1) open = pump(s);
     wint_t k;
     int got;
@@ -305,7 +305,7 @@ std::optional<std::string> node_line(const std::string& dir, int node) {
   if (s.fd >= 0) kitsys::watch_close(s.fd);
   switch (reach) {
     case WatchReach::ok:
-      return shown_text(s.caller, kitsys::locale_is_utf8());
+      return shown_text(s.caller, platform::locale_is_utf8());
     case WatchReach::other_user:
       return "a visit of another user";
     case WatchReach::no_answer:

@@ -47,7 +47,7 @@ void line_breaks(int count);  // `count` line breaks
 void print_frame_edge(int indent, char left, int width, char right);
 void print_separator();              // light red "---:" line, then a line break
 void print_hotkey(const char* key);  // "(" key ")", leaves light cyan set
-void pause_key();                    // "(PAW A KEY!)", waits for any key
+void pause_key();                    // "(PAW A KEY!)", waits for any key (may end the process)
 void print_para(const char* text);   // cyan text, three line breaks
 void print_header();                 // the program title over a separator
 

@@ -87,9 +87,20 @@ constexpr int DOOR_EXIT_DROP_TO_BBS = 5;
 // key, and not one any menu uses. A lone Esc is 27.
 constexpr int DOOR_KEY_SEQUENCE = 0x7F;
 
+// Which calls may end the process: door_init, door_service and every call
+// that services the line (door_detect_terminal, door_get_key, door_sleep)
+// leave through door_exit when the visit is over (the kit's exit codes
+// above); the calls that only send (door_display, door_put_char,
+// door_repeat, door_set_colour, door_set_attribute, door_clear_line,
+// door_printf) and door_clear_keys never do: a line that is gone takes
+// nothing and the next service ends the visit. Each call starts the session
+// first when door_init has not run, and may then end the process as
+// door_init does.
+
 // Starts the session: node configuration file (when config_reader is set),
-// drop file, the caller's line. On failure prints "<program_name>: <message>"
-// on the local console and exits with code 0.
+// drop file, the caller's line. MAY END THE PROCESS: on failure prints
+// "<program_name>: <message>" on the local console and exits with code 0;
+// local play without a name asks for one (door_get_key).
 void door_init();
 // Ends the session: restores the terminal and the current directory and ends
 // the process with `code`. `hangup` drops the caller's line.
@@ -103,12 +114,15 @@ void door_service();
 // says; for a remote caller the drop file's flags, then a probe of at most
 // about two seconds that can add ANSI, RIPscrip and UTF-8 (`flags`: 0). A
 // node whose CharacterSet is CP437 or UTF8 gets no probe: that set and the
-// drop file's flags stand.
+// drop file's flags stand. MAY END THE PROCESS as door_service does: a
+// caller who hangs up during the probe ends the visit here, before the game
+// writes anything for it.
 void door_detect_terminal(int flags);
 // Drops keys typed ahead.
 void door_clear_keys();
 // One key press (Enter is 13, Backspace 8). With wait false, 0 when none is
-// waiting. While waiting the line is serviced.
+// waiting. MAY END THE PROCESS: the line is serviced first and while
+// waiting (door_service).
 int door_get_key(bool wait);
 // Sends text as it stands (code page 437; LF CR line ends are the game's).
 void door_display(const char* text);
@@ -118,7 +132,8 @@ void door_set_colour(int foreground, int background);
 void door_set_attribute(int attribute);  // PC text attribute; none in plain ASCII
 void door_clear_line();                  // from the cursor to the end of the line
 // A pause: output is sent first; keys, time and inactivity are not looked at
-// meanwhile, but a hang-up or sysop signal still ends the visit.
+// meanwhile. MAY END THE PROCESS: a hang-up or sysop signal still ends the
+// visit.
 void door_sleep(int milliseconds);
 // printf into at most 512 bytes, then door_display. Colour names between two
 // colour delimiters in `format` (never in the arguments) set colours, e.g.

@@ -7,9 +7,11 @@
 #include "door/kit/fixed_field.h"
 #include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "door/kit/watch.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
+#include "platform/terminal.h"
 
 DoorControl door_control;
 
@@ -20,7 +22,7 @@ DoorLine* test_line = nullptr;
 DoorExitHook exit_hook = nullptr;
 
 [[noreturn]] void fail(const char* message) {
-  kitsys::print_console(std::string(door_control.program_name) + ": " + message + "\n");
+  platform::print_console(std::string(door_control.program_name) + ": " + message + "\n");
   door_exit(0, false);
 }
 
@@ -65,15 +67,15 @@ void open_line(const DropInfo* info) {
   }
   state.owned = kit_open_line(info);
   state.line = state.owned.get();
-  if (door_control.local) door_control.user_utf8 = kitsys::locale_is_utf8();
+  if (door_control.local) door_control.user_utf8 = platform::locale_is_utf8();
   kit_watch_start();
 }
 
 void change_to_door_directory() {
   const NodeConfig* config = kit_node_config();
   if (!config || config->door_dir.empty()) return;
-  std::string before = kitsys::current_directory();
-  if (kitsys::change_directory(config->door_dir)) state.saved_directory = before;
+  std::string before = platform::current_directory();
+  if (platform::change_directory(config->door_dir)) state.saved_directory = before;
 }
 
 }  // namespace
@@ -142,7 +144,7 @@ void door_exit(int code, bool hangup) {
   if (hangup && state.line) state.line->hang_up();
   state.owned.reset();
   kitsys::restore_terminal();
-  if (!state.saved_directory.empty()) kitsys::change_directory(state.saved_directory);
+  if (!state.saved_directory.empty()) platform::change_directory(state.saved_directory);
   kit_forget_session();
   if (exit_hook) exit_hook(code);
   std::exit(code);

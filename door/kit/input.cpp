@@ -4,7 +4,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/kit_state.h"
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "door/kit/watch.h"
 #include "platform/clock.h"
 
@@ -63,6 +63,19 @@ void watch_inactivity() {
 
 }  // namespace
 
+void kit_end_on_signal() {
+  switch (kitsys::pending_signal_end()) {
+    case kitsys::SignalEnd::none:
+      return;
+    case kitsys::SignalEnd::carrier_lost:
+      door_exit(DOOR_EXIT_CARRIER_LOST, false);
+    case kitsys::SignalEnd::sysop_hangup:
+      door_exit(DOOR_EXIT_SYSOP_HANGUP, true);
+    case kitsys::SignalEnd::drop_to_board:
+      door_exit(DOOR_EXIT_DROP_TO_BBS, false);
+  }
+}
+
 int kit_pump_input(int timeout_ms) {
   KitState& k = kit();
   if (!k.line || k.line_gone) return -1;
@@ -89,9 +102,7 @@ int kit_pump_input(int timeout_ms) {
 void door_service() {
   kit_ensure_init();
   KitState& k = kit();
-  if (int code = kitsys::pending_signal_exit()) {
-    door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
-  }
+  kit_end_on_signal();
   kit_pump_input(0);
   kit_watch_service();
   // Keys typed before the line closed still count (a script's piped keys);

@@ -8,7 +8,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/keys.h"
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 
 struct KitState {
   DoorLine* line = nullptr;         // the line in use (owned below, or a test's)
@@ -46,6 +46,9 @@ void kit_hand_back_screen();
 // Reads what the line has within `timeout_ms` into the key queue: the count of
 // bytes read, 0 when none came, -1 when the line is gone.
 int kit_pump_input(int timeout_ms);
+// Ends the visit when a signal asks for it, with the kit's exit code for it
+// (a sysop's hang-up drops the line); returns when none came.
+void kit_end_on_signal();
 // Runs door_init when the session has not started.
 void kit_ensure_init();
 // Forgets the session's line and buffers (door_reset_for_tests, door_exit).

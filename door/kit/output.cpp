@@ -7,7 +7,7 @@
 #include "door/kit/door.h"
 #include "door/kit/encode.h"
 #include "door/kit/kit_state.h"
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "door/kit/watch.h"
 #include "platform/clock.h"
 
@@ -157,6 +157,6 @@ void door_sleep(int milliseconds) {
   constexpr int kSliceMs = 100;
   for (int left = milliseconds; left > 0; left -= kSliceMs) {
     platform::clock().sleep_ms(left < kSliceMs ? left : kSliceMs);
-    if (int code = kitsys::pending_signal_exit()) door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
+    kit_end_on_signal();
   }
 }

@@ -7,11 +7,11 @@
 #include "door/kit/encode.h"
 #include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
-#include "door/kit/screen.h"
-#include "door/kit/status_line.h"
-#include "door/kit/system.h"
-#include "door/kit/system_watch.h"
-#include "door/kit/watch_protocol.h"
+#include "door/kit/line/system.h"
+#include "door/kit/watch/screen.h"
+#include "door/kit/watch/status_line.h"
+#include "door/kit/watch/system_watch.h"
+#include "door/kit/watch/watch_protocol.h"
 #include "platform/clock.h"
 #include "platform/path.h"
 
@@ -204,7 +204,7 @@ std::string run_chat(std::string typed) {
   bool done = false;
   std::string rest;
   while (!done && !w.watchers.empty()) {
-    if (int code = kitsys::pending_signal_exit()) door_exit(code, code == DOOR_EXIT_SYSOP_HANGUP);
+    kit_end_on_signal();
     kit_pump_input(kChatSliceMs);
     while (!k.keys.empty()) {
       chat_key(k.keys.front(), false);

@@ -1,7 +1,9 @@
 // The bar's scenes. Each draws itself in full, shows the "make up your mind"
 // prompt, waits for one key and acts on it; a key that is not on the menu
-// redraws the scene. They read and change the visit's values in `session`
-// and read the caller's figures from INFO.<node> whenever they need them.
+// redraws the scene. They read and change the visit's values in `visit`
+// (door/hostlink/visit.h) and read the caller's figures from INFO.<node>
+// whenever they need them. Every scene may end the process: its keys and
+// pauses service the line (door_get_key), and its files are shared opens.
 #pragma once
 
 #include <cstdint>

@@ -14,13 +14,13 @@
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/fixed_field.h"
-#include "door/kit/system.h"
 #include "door/session/command_line.h"
 #include "door/session/message_box.h"
 #include "door/session/scenes.h"
 #include "door/session/settings.h"
 #include "platform/clock.h"
 #include "platform/path.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -104,12 +104,12 @@ int door_main(int argc, char** argv) {
   // Before the kit starts, the console is standard output: its bytes as
   // they are, on every system (no line-end translation).
   if (argc < 2 || !node) {
-    kitsys::print_console(usage_text());
+    platform::print_console(usage_text());
     return 0;
   }
   visit.node_number = node_number_from_text(*node);
   if (read_settings() != 0) {
-    kitsys::print_console(error_text());
+    platform::print_console(error_text());
     return 1;
   }
   visit.ledger_path = visit.program_directory + "TAVR.DAT";
@@ -118,7 +118,7 @@ int door_main(int argc, char** argv) {
   info_keep_start_values();  // the visit's player, and the values that stand in later
   const std::string line5 = info_text(5).substr(0, kUserNameWidth);
   if (line5 == "1") {
-    kitsys::print_console(error_text());
+    platform::print_console(error_text());
     return 0;
   }
   if (visit.node_number == 0) {

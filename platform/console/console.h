@@ -73,10 +73,15 @@ class Console {
   // Enter as 13. With `echo` an ordinary key is also written at the cursor
   // (the 0 and the scan code of an extended key are not). Returns
   // kNoMoreKeys when the input has ended for good.
+  // MAY END THE PROCESS: a signal that ends the program (on Linux SIGHUP,
+  // SIGINT, SIGQUIT, SIGTERM, or the terminal hung up) seen while it waits
+  // gives the terminal back and ends the process as the signal would; on
+  // Windows, Ctrl+Break, a closed console or a log-off end it at any moment,
+  // the console given back first.
   virtual int read_key(bool echo) = 0;
 
   // Waits `ms` milliseconds; cannot be cut short. Keys typed meanwhile stay
-  // queued for the next read_key.
+  // queued for the next read_key. MAY END THE PROCESS as read_key does.
   virtual void pause_ms(int ms) = 0;
 };
 

@@ -1,6 +1,6 @@
 // A system without Unix-domain sockets: no door offers a watch socket, and
 // there is none to attach to.
-#include "door/kit/system_watch.h"
+#include "door/kit/watch/system_watch.h"
 
 namespace kitsys {
 
@@ -10,7 +10,6 @@ long watch_send(int, const char*, size_t) { return -1; }
 int watch_receive(int, char*, size_t) { return -1; }
 void watch_close(int) {}
 void watch_stop(int) {}
-void watch_remove_in_handler() {}
 void watch_open_standard_descriptors() {}
 bool watch_on_terminal() { return false; }
 int watch_connect(const std::string&, const std::string&, const std::string&, WatchReach& reach) {

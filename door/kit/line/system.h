@@ -1,25 +1,39 @@
 // The kit's operating-system layer: the real lines (a terminal or a pipe on
-// standard input/output, an inherited socket), the terminal's raw mode,
-// signals, the locale and the current directory. Everything above this file
-// talks to a DoorLine and to these few calls only.
+// standard input/output, an inherited socket, a serial port), the terminal's
+// raw mode and the signals. The kit talks to a DoorLine and to these few
+// calls only; the generic services of the system (files, paths, the clock,
+// the locale, the current directory) are platform/'s.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 
 namespace kitsys {
 
-// What the signals asked for since the last call, most urgent first:
-// DOOR_EXIT_CARRIER_LOST (SIGHUP, SIGTERM, SIGINT, SIGQUIT),
-// DOOR_EXIT_SYSOP_HANGUP (SIGUSR1), DOOR_EXIT_DROP_TO_BBS (SIGUSR2); 0: none.
-int pending_signal_exit();
+// What the signals seen so far ask for, most urgent first (on Windows a
+// console event, Ctrl+C, Ctrl+Break or the console closed, is the first).
+enum class SignalEnd {
+  none,
+  carrier_lost,   // SIGHUP, SIGTERM, SIGINT, SIGQUIT
+  sysop_hangup,   // SIGUSR1
+  drop_to_board,  // SIGUSR2
+};
+SignalEnd pending_signal_end();
 // Installs the handlers (they only set flags) and ignores SIGPIPE.
 void install_signal_handlers();
 // Forgets signals seen so far, and a stalled write (tests).
 void clear_signals();
+
+// One cleanup that a crash (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL) runs
+// after the terminal is given back and before the signal ends the process:
+// the watch's socket file is removed that way. It runs in a signal handler,
+// so it may make async-signal-safe calls only. nullptr: none (the default).
+// A later call replaces the earlier cleanup. On Windows no crash runs it.
+using CrashCleanup = void (*)();
+void set_crash_cleanup(CrashCleanup cleanup);
 
 // A write to the caller that moves no byte for `limit_ms` gives up, and the
 // line counts as gone (a caller who stopped reading must not hold the node).
@@ -60,15 +74,5 @@ bool is_serial(int handle);
 std::unique_ptr<DoorLine> open_serial_line(int handle);
 // Puts back the terminal mode the program started with (idempotent).
 void restore_terminal();
-
-// The locale's character set is UTF-8 (LANG, LC_ALL, LC_CTYPE).
-bool locale_is_utf8();
-
-// The current directory, "" when it cannot be read.
-std::string current_directory();
-bool change_directory(const std::string& path);
-
-// Writes to standard output at once (the local console before the session).
-void print_console(const std::string& text);
 
 }  // namespace kitsys

@@ -20,7 +20,8 @@ namespace kitsys {
 // At most this many watchers at once; the next is told so and closed.
 inline constexpr int kMaxWatchers = 8;
 
-// Listens at `name` in `directory`. A socket file left there by a door that
+// Listens at `name` in `directory`; a crash of the door removes the socket
+// file (the line layer's crash cleanup) until watch_stop. A socket file left there by a door that
 // was killed is replaced; a socket something else listens on (even one that
 // takes no more connections), or a file there that is no socket, is left
 // alone and the visit runs unwatched. Returns the listening descriptor
@@ -39,8 +40,6 @@ void watch_close(int fd);
 // Closes the listener and removes its socket file, unless another door
 // has put its own there meanwhile.
 void watch_stop(int listen_fd);
-// For a crash: removes the socket file of the listener (signal-safe).
-void watch_remove_in_handler();
 
 // --- The watcher's side ----------------------------------------------------
 

@@ -1,5 +1,3 @@
-#include "door/kit/system_watch.h"
-
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,6 +15,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/kit/watch/system_watch.h"
+
+#include "door/kit/line/system.h"
+
 namespace kitsys {
 namespace {
 
@@ -33,6 +35,12 @@ int bound_dir = -1;
 char bound_name[32] = {};
 dev_t bound_dev = 0;
 ino_t bound_ino = 0;
+
+// For a crash: removes the socket file of the listener (signal-safe, run by
+// the line layer's crash handler).
+void remove_in_handler() {
+  if (bound_dir >= 0 && bound_name[0] != '\0') unlinkat(bound_dir, bound_name, 0);
+}
 
 // A descriptor above the standard three: one the system handed out as 0, 1
 // or 2 (the program was started with them closed) is moved up, so that
@@ -219,6 +227,7 @@ int watch_listen(const std::string& directory, const std::string& name) {
     memcpy(bound_name, address.sun_path, name.size() + 1);
     bound_dev = st.st_dev;
     bound_ino = st.st_ino;
+    kitsys::set_crash_cleanup(remove_in_handler);
     return fd;
   }
   if (fd >= 0) close(fd);
@@ -254,6 +263,7 @@ void watch_close(int fd) {
 
 void watch_stop(int listen_fd) {
   if (listen_fd < 0) return;
+  kitsys::set_crash_cleanup(nullptr);
   close(listen_fd);
   if (bound_dir < 0) return;
   struct stat st {};
@@ -264,10 +274,6 @@ void watch_stop(int listen_fd) {
   close(bound_dir);
   bound_dir = -1;
   bound_name[0] = '\0';
-}
-
-void watch_remove_in_handler() {
-  if (bound_dir >= 0 && bound_name[0] != '\0') unlinkat(bound_dir, bound_name, 0);
 }
 
 void watch_open_standard_descriptors() {

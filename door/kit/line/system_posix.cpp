@@ -1,10 +1,6 @@
-#include "door/kit/system.h"
-
 #include <errno.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -12,15 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "door/kit/door.h"
-#include "door/kit/system_watch.h"
-#include "door/kit/telnet.h"
+#include "door/kit/line/system.h"
+#include "door/kit/line/telnet.h"
 #include "platform/clock.h"
 
 namespace kitsys {
@@ -60,11 +55,16 @@ SavedMode saved_mode;
 
 void restore_at_exit() { restore_terminal(); }
 
+// What a crash cleans up besides the terminal (set_crash_cleanup).
+std::atomic<CrashCleanup> crash_cleanup{nullptr};
+static_assert(std::atomic<CrashCleanup>::is_always_lock_free, "read in a signal handler");
+
 // A crash still gives the caller's terminal back: restore the mode (tcsetattr
-// is safe in a handler), then let the signal do what it would have done.
+// is safe in a handler), run the cleanup, then let the signal do what it
+// would have done.
 extern "C" void on_fatal_signal(int sig) {
   if (saved_mode.saved) tcsetattr(saved_mode.fd, TCSANOW, &saved_mode.mode);
-  watch_remove_in_handler();
+  if (CrashCleanup cleanup = crash_cleanup.load()) cleanup();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -139,7 +139,8 @@ ssize_t write_slice(int fd, const char* data, size_t size, int64_t slice_ms) {
 // no longer than kFinalWriteLimitMs, so a caller who stopped reading cannot
 // hold the node past its end.
 int64_t current_write_limit_ms() {
-  if (final_writes || pending_signal_exit()) return std::min(write_limit_ms, kFinalWriteLimitMs);
+  if (final_writes || pending_signal_end() != SignalEnd::none)
+    return std::min(write_limit_ms, kFinalWriteLimitMs);
   return write_limit_ms;
 }
 
@@ -240,11 +241,11 @@ class SocketLine : public FdLine {
 
 }  // namespace
 
-int pending_signal_exit() {
-  if (hangup_seen || terminate_seen) return DOOR_EXIT_CARRIER_LOST;
-  if (sysop_hangup_seen) return DOOR_EXIT_SYSOP_HANGUP;
-  if (drop_seen) return DOOR_EXIT_DROP_TO_BBS;
-  return 0;
+SignalEnd pending_signal_end() {
+  if (hangup_seen || terminate_seen) return SignalEnd::carrier_lost;
+  if (sysop_hangup_seen) return SignalEnd::sysop_hangup;
+  if (drop_seen) return SignalEnd::drop_to_board;
+  return SignalEnd::none;
 }
 
 void install_signal_handlers() {
@@ -319,25 +320,6 @@ void restore_terminal() {
   saved_mode.saved = false;
 }
 
-bool locale_is_utf8() {
-  const char* was = setlocale(LC_CTYPE, nullptr);
-  std::string previous = was ? was : "C";
-  bool utf8 = false;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-  }
-  setlocale(LC_CTYPE, previous.c_str());
-  return utf8;
-}
-
-std::string current_directory() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
-bool change_directory(const std::string& path) { return chdir(path.c_str()) == 0; }
-
-void print_console(const std::string& text) { write_all(STDOUT_FILENO, text.data(), text.size()); }
+void set_crash_cleanup(CrashCleanup cleanup) { crash_cleanup = cleanup; }
 
 }  // namespace kitsys
