@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/kit/fake_line.h"
+#include "door/kit/line/fake_line.h"
 #include "platform/clock.h"
 #include "platform/fake_clock.h"
 

@@ -12,7 +12,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/keys.h"
-#include "door/kit/telnet.h"
+#include "door/kit/line/telnet.h"
 #include "fuzz/fuzz_env.h"
 
 namespace {

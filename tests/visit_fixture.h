@@ -8,9 +8,9 @@
 
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
-#include "door/kit/fake_line.h"
 #include "door/kit/fixed_field.h"
-#include "door/kit/line.h"
+#include "door/kit/line/fake_line.h"
+#include "door/kit/line/line.h"
 #include "platform/fake_clock.h"
 
 namespace test_support {

@@ -18,7 +18,7 @@
 #include "door/kit/files/drop_readers.h"
 #include "door/kit/files/search.h"
 #include "door/kit/init_steps.h"
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "door/session/settings.h"
 #include "door/session/startup.h"
 #include "platform/access.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "platform/path.h"
 #include "tools/check.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/terminal.h"

@@ -32,11 +32,11 @@
 #include <string>
 
 #include "door/kit/encode.h"
-#include "door/kit/screen.h"
-#include "door/kit/system.h"
-#include "door/kit/system_watch.h"
+#include "door/kit/line/system.h"
 #include "door/kit/watch.h"
-#include "door/kit/watch_protocol.h"
+#include "door/kit/watch/screen.h"
+#include "door/kit/watch/system_watch.h"
+#include "door/kit/watch/watch_protocol.h"
 #include "platform/path.h"
 #include "tools/dump.h"
 #include "tools/watch_view.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "door/kit/encode.h"
-#include "door/kit/screen.h"
+#include "door/kit/watch/screen.h"
 
 namespace tools {
 

@@ -23,7 +23,7 @@
 #include "door/kit/door.h"
 #include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "platform/clock.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/fixed_field.h"
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "door/kit/files/dropinfo.h"
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 
 // The node configuration file read by door_config_reader, or nullptr.
 const NodeConfig* kit_node_config();

@@ -4,7 +4,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/kit_state.h"
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "door/kit/watch.h"
 #include "platform/clock.h"
 

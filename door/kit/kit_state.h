@@ -8,7 +8,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/keys.h"
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 
 struct KitState {
   DoorLine* line = nullptr;         // the line in use (owned below, or a test's)

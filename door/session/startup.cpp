@@ -14,7 +14,7 @@
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/fixed_field.h"
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 #include "door/session/command_line.h"
 #include "door/session/message_box.h"
 #include "door/session/scenes.h"

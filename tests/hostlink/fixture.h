@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door/kit/fake_line.h"
+#include "door/kit/line/fake_line.h"
 #include "platform/clock.h"
 #include "platform/fake_clock.h"
 

@@ -5,7 +5,7 @@
 
 #include "door/kit/door.h"
 #include "door/kit/kit_state.h"
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 #include "tests/hostlink/fixture.h"
 
 namespace {

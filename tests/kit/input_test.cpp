@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/kit/keys.h"
-#include "door/kit/telnet.h"
+#include "door/kit/line/telnet.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "door/kit/door.h"
-#include "door/kit/fake_line.h"
 #include "door/kit/kit_state.h"
+#include "door/kit/line/fake_line.h"
 #include "platform/fake_clock.h"
 
 // door_exit's hook throws this, so a test sees the exit code.

@@ -1,6 +1,6 @@
 // The model of the caller's screen: what a watching sysop is shown and what
 // a chat draws back. Each case feeds bytes as the kit sends them.
-#include "door/kit/screen.h"
+#include "door/kit/watch/screen.h"
 
 #include <gtest/gtest.h>
 

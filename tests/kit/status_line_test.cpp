@@ -1,5 +1,5 @@
 // The sysop's status line in the four styles, and the paging window.
-#include "door/kit/status_line.h"
+#include "door/kit/watch/status_line.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "door/kit/encode.h"
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 #include "tests/harness/cp437.h"
 
 class VtermLine : public DoorLine {

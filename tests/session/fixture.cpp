@@ -7,7 +7,7 @@
 #include "door/hostlink/award.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 #include "tests/temp_dir.h"
 #include "tests/visit_fixture.h"
 

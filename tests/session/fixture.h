@@ -9,7 +9,7 @@
 #include <string>
 
 #include "door/kit/door.h"
-#include "door/kit/fake_line.h"
+#include "door/kit/line/fake_line.h"
 #include "platform/clock.h"
 #include "platform/fake_clock.h"
 

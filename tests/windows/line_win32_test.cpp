@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 
 namespace {
 

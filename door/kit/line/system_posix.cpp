@@ -1,5 +1,3 @@
-#include "door/kit/system.h"
-
 #include <errno.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -19,8 +17,9 @@
 #include <ctime>
 
 #include "door/kit/door.h"
-#include "door/kit/system_watch.h"
-#include "door/kit/telnet.h"
+#include "door/kit/line/system.h"
+#include "door/kit/line/telnet.h"
+#include "door/kit/watch/system_watch.h"
 #include "platform/clock.h"
 
 namespace kitsys {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 
 class FakeLine : public DoorLine {
  public:

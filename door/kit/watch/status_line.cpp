@@ -1,4 +1,4 @@
-#include "door/kit/status_line.h"
+#include "door/kit/watch/status_line.h"
 
 #include <cstdio>
 

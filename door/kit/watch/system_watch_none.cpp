@@ -1,6 +1,6 @@
 // A system without Unix-domain sockets: no door offers a watch socket, and
 // there is none to attach to.
-#include "door/kit/system_watch.h"
+#include "door/kit/watch/system_watch.h"
 
 namespace kitsys {
 

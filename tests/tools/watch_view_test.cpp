@@ -5,7 +5,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
-#include "door/kit/watch_protocol.h"
+#include "door/kit/watch/watch_protocol.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "door/kit/telnet.h"
+#include "door/kit/line/telnet.h"
 
 #include <cstdint>
 

@@ -1,5 +1,3 @@
-#include "door/kit/system_watch.h"
-
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -14,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "door/kit/watch/system_watch.h"
 
 namespace kitsys {
 namespace {
@@ -146,7 +146,8 @@ bool door_listens(int fd, int dir_fd, const std::string& program) {
   if (peer.uid != dir.st_uid && peer.uid != geteuid()) return false;
   struct stat own {};
   if (stat("/proc/self/exe", &own) != 0) return true;
-  struct stat runs {}, door {};
+  struct stat runs {
+  }, door{};
   const std::string exe = "/proc/" + std::to_string(peer.pid) + "/exe";
   return stat(exe.c_str(), &runs) == 0 && fstatat(dir_fd, program.c_str(), &door, 0) == 0 &&
          runs.st_dev == door.st_dev && runs.st_ino == door.st_ino;
@@ -254,8 +255,8 @@ void watch_open_standard_descriptors() {
 
 bool watch_on_terminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-int watch_connect(const std::string& directory, const std::string& name,
-                  const std::string& program, WatchReach& reach) {
+int watch_connect(const std::string& directory, const std::string& name, const std::string& program,
+                  WatchReach& reach) {
   reach = WatchReach::no_visit;
   sockaddr_un address;
   if (!make_address(name, address)) return -1;

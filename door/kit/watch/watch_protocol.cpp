@@ -1,4 +1,4 @@
-#include "door/kit/watch_protocol.h"
+#include "door/kit/watch/watch_protocol.h"
 
 namespace watch {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "door/kit/line.h"
+#include "door/kit/line/line.h"
 
 namespace kitsys {
 

@@ -1,6 +1,6 @@
 // Serial ports on Linux: a board hands the door a serial caller on standard
 // input and output (its terminal), never as a DOOR32.SYS comm handle.
-#include "door/kit/system.h"
+#include "door/kit/line/system.h"
 
 namespace kitsys {
 

@@ -1,4 +1,4 @@
-#include "door/kit/screen.h"
+#include "door/kit/watch/screen.h"
 
 #include <algorithm>
 
