@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "door/kit/ansi_console.h"
+#include "door/kit/line/ansi_console.h"
 #include "door/kit/encode.h"
-#include "door/kit/screen.h"
+#include "door/kit/watch/screen.h"
 #include "platform/console/console.h"
 
 namespace {

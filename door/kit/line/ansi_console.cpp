@@ -1,4 +1,4 @@
-#include "door/kit/ansi_console.h"
+#include "door/kit/line/ansi_console.h"
 
 #include <algorithm>
 
