@@ -42,8 +42,8 @@ class GridScreen : public ConsoleScreen {
   void set_attribute(int attribute) override { attribute_ = attribute; }
   int rows() const override { return kRows; }
   int columns() const override { return kColumns; }
-  int cursor_row() const override { return row_; }
-  int cursor_column() const override { return column_; }
+  int cursor_row() override { return row_; }
+  int cursor_column() override { return column_; }
   void move_cursor(int row, int column) override {
     EXPECT_TRUE(row >= 0 && row < kRows && column >= 0 && column < kColumns) << row << "," << column;
     row_ = row, column_ = column;

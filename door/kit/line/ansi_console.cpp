@@ -36,13 +36,14 @@ void AnsiConsole::feed(std::string_view bytes) {
 }
 
 void AnsiConsole::csi(std::string_view params, char final_byte) {
+  if (final_byte == 'm') {  // no look at the cursor: the text and its colours go out together
+    attribute_ = apply_sgr_params(attribute_, params);
+    screen_.set_attribute(attribute_);
+    return;
+  }
   const int columns = screen_.columns();
   const CsiEffect e = csi_effect(params, final_byte, screen_.cursor_row(), screen_.cursor_column(),
                                  screen_.rows(), columns);
-  if (e.colour) {
-    attribute_ = apply_sgr_params(attribute_, params);
-    screen_.set_attribute(attribute_);
-  }
   // The cells to blank, row by row.
   for (int at = e.erase_from; at < e.erase_to;) {
     const int row = at / columns, end = std::min(e.erase_to, (row + 1) * columns);

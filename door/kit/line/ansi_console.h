@@ -21,8 +21,8 @@ class ConsoleScreen {
   virtual void set_attribute(int attribute) = 0;
   virtual int rows() const = 0;
   virtual int columns() const = 0;
-  virtual int cursor_row() const = 0;
-  virtual int cursor_column() const = 0;
+  virtual int cursor_row() = 0;
+  virtual int cursor_column() = 0;
   // Inside the screen (the caller clamps).
   virtual void move_cursor(int row, int column) = 0;
   // Blanks columns from..to-1 of `row` in the current attribute.
