@@ -46,6 +46,14 @@ int apply_sgr_params(int attribute, std::string_view params) {
   return attribute;
 }
 
+std::string_view take_pending(std::string& pending, std::string_view bytes, std::string& joined) {
+  if (pending.empty()) return bytes;
+  joined = pending;
+  joined += bytes;
+  pending.clear();
+  return joined;
+}
+
 EscapeCode read_escape(std::string_view data) {
   EscapeCode code;
   if (data.size() < 2) return code;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The PC numbers its eight colours black, blue, green, cyan, red, magenta,
@@ -51,6 +52,11 @@ int apply_sgr_params(int attribute, std::string_view params);
 // A longer "code" is garbage, not a code; so no code cut at the end of one
 // write and kept for the next is this long.
 constexpr size_t kLongestEscapeCode = 64;
+
+// A reader of a stream keeps a code cut at the end of one write
+// (`pending`) for the next: the bytes to read now are the kept ones, then
+// `bytes` (joined in `joined`). `pending` is emptied.
+std::string_view take_pending(std::string& pending, std::string_view bytes, std::string& joined);
 
 // The escape code at data[0] (an ESC) as a terminal reads it.
 struct EscapeCode {

@@ -8,11 +8,7 @@
 
 void AnsiConsole::feed(std::string_view bytes) {
   std::string joined;
-  if (!pending_.empty()) {
-    joined = pending_ + std::string(bytes);
-    pending_.clear();
-    bytes = joined;
-  }
+  bytes = take_pending(pending_, bytes, joined);
   std::u16string text;
   size_t i = 0;
   while (i < bytes.size()) {
@@ -56,34 +52,23 @@ void AnsiConsole::csi(std::string_view params, char final_byte) {
 }
 
 std::string console_key_bytes(char16_t ch, int scan) {
-  namespace scan_code = platform::scan;
   if (ch != 0) {
     const int byte = cp437_from_code_point(ch);
     return byte < 0 ? std::string() : std::string(1, static_cast<char>(byte));
   }
-  switch (scan) {
-    case scan_code::kUp:
-    case scan_code::kCtrlUp:
-      return "\x1b[A";
-    case scan_code::kDown:
-    case scan_code::kCtrlDown:
-      return "\x1b[B";
-    case scan_code::kRight:
-    case scan_code::kCtrlRight:
-      return "\x1b[C";
-    case scan_code::kLeft:
-    case scan_code::kCtrlLeft:
-      return "\x1b[D";
-    case scan_code::kHome:
-    case scan_code::kCtrlHome:
-      return "\x1b[H";
-    case scan_code::kEnd:
-    case scan_code::kCtrlEnd:
-      return "\x1b[F";
-    case scan_code::kDelete:
-    case scan_code::kCtrlDelete:
-      return "\x1b[3~";
-    default:
-      return "";
+  struct Key {
+    int plain, with_ctrl;
+    const char* bytes;
+  };
+  namespace pc = platform::scan;
+  static constexpr Key kKeys[] = {
+      {pc::kUp, pc::kCtrlUp, "\x1b[A"},         {pc::kDown, pc::kCtrlDown, "\x1b[B"},
+      {pc::kRight, pc::kCtrlRight, "\x1b[C"},   {pc::kLeft, pc::kCtrlLeft, "\x1b[D"},
+      {pc::kHome, pc::kCtrlHome, "\x1b[H"},     {pc::kEnd, pc::kCtrlEnd, "\x1b[F"},
+      {pc::kDelete, pc::kCtrlDelete, "\x1b[3~"},
+  };
+  for (const Key& k : kKeys) {
+    if (scan == k.plain || scan == k.with_ctrl) return k.bytes;
   }
+  return "";
 }

@@ -28,11 +28,7 @@ std::string position_avatar(int row, int column) {
 
 void ScreenModel::feed(std::string_view bytes) {
   std::string joined;
-  if (!pending_.empty()) {
-    joined = pending_ + std::string(bytes);
-    pending_.clear();
-    bytes = joined;
-  }
+  bytes = take_pending(pending_, bytes, joined);
   size_t i = 0;
   while (i < bytes.size()) {
     std::string_view rest = bytes.substr(i);
