@@ -11,17 +11,15 @@
 #include "door/hostlink/stat_table.h"
 #include "door/hostlink/turn_record.h"
 #include "door/kit/encode.h"
+#include "door/kit/ansi_codes.h"
 
 namespace tools {
 
 namespace {
 
-// PC colour numbers 0-7 in ANSI's order of colours.
-constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string ansi_colour(int attribute) {
   return std::string("\x1b[0;") + (attribute >= 8 ? "1;" : "") + "3" +
-         std::to_string(kAnsiOf[attribute & 7]) + "m";
+         std::to_string(ansi_from_pc_colour(attribute)) + "m";
 }
 
 void append_hex(std::string& out, unsigned char c) {

@@ -1,5 +1,7 @@
 #include "door/kit/encode.h"
 
+#include "door/kit/ansi_codes.h"
+
 namespace {
 
 // Bytes 128-255 of code page 437.
@@ -16,10 +18,6 @@ constexpr char16_t kHighHalf[128] = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-
-// PC colour numbers (blue 1, green 2, cyan 3, red 4...) to ANSI's (red 1,
-// green 2, yellow 3, blue 4...).
-constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 constexpr int kBright = 0x08;
 constexpr int kBlink = 0x80;
@@ -43,7 +41,7 @@ void add_part(std::string& params, const char* part) {
 }
 
 void add_colour(std::string& params, char group, int pc_colour) {
-  char part[3] = {group, kAnsiColour[pc_colour & 7], '\0'};
+  char part[3] = {group, static_cast<char>('0' + ansi_from_pc_colour(pc_colour)), '\0'};
   add_part(params, part);
 }
 

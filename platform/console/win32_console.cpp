@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -100,7 +101,11 @@ int extended_scan(WORD vk, DWORD state) {
 
 }  // namespace
 
-std::unique_ptr<Win32Console> Win32Console::open() {
+std::unique_ptr<Win32Console> Win32Console::open() { return take(false); }
+
+std::unique_ptr<Win32Console> Win32Console::open_for_terminal() { return take(true); }
+
+std::unique_ptr<Win32Console> Win32Console::take(bool terminal) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD in_mode = 0, out_mode = 0;
@@ -110,18 +115,26 @@ std::unique_ptr<Win32Console> Win32Console::open() {
   g_saved = {true, in, out, in_mode, out_mode, attribute_of(out)};
   static bool registered = false;
   if (!registered) registered = std::atexit(restore_console) == 0;
+  std::unique_ptr<Win32Console> console(new Win32Console(in, out, attribute_of(out)));
+  if (terminal) {
+    // Keys one by one, no echo; Ctrl+C a control event, not a key.
+    SetConsoleMode(in, ENABLE_PROCESSED_INPUT);
+    return console;
+  }
   SetConsoleCtrlHandler(on_control, TRUE);
+  console->own_control_handler_ = true;
   SetConsoleMode(in, 0);                         // raw keys: no line editing, no echo, Ctrl+C a key
   SetConsoleMode(out, ENABLE_PROCESSED_OUTPUT);  // no wrap: the program places its text
-  std::unique_ptr<Win32Console> console(new Win32Console(in, out));
   console->clear_screen();
   return console;
 }
 
+void Win32Console::restore() { restore_console(); }
+
 Win32Console::~Win32Console() {
   flush();
   restore_console();
-  SetConsoleCtrlHandler(on_control, FALSE);
+  if (own_control_handler_) SetConsoleCtrlHandler(on_control, FALSE);
 }
 
 void Win32Console::clear_screen() {
@@ -132,7 +145,7 @@ void Win32Console::clear_screen() {
   DWORD done = 0;
   for (SHORT row = w.Top; row <= w.Bottom; ++row) {
     FillConsoleOutputCharacterW(out, L' ', width, {w.Left, row}, &done);
-    FillConsoleOutputAttribute(out, attribute_of(out), width, {w.Left, row}, &done);
+    FillConsoleOutputAttribute(out, static_cast<WORD>(attribute_), width, {w.Left, row}, &done);
   }
   SetConsoleCursorPosition(out, {w.Left, w.Top});
 }
@@ -143,16 +156,21 @@ void Win32Console::flush() {
   const SMALL_RECT w = window_of(out);
   // Text that reaches the right edge goes on at the start of the next row,
   // and the screen scrolls at the bottom, as on the PC console.
+  std::vector<CHAR_INFO> cells;
   size_t at = 0;
   while (at < pending_text_.size()) {
     COORD c = cursor_of(out);
     const size_t room = static_cast<size_t>(w.Right - c.X + 1);
     const size_t n = std::min(room, pending_text_.size() - at);
-    std::wstring wide(pending_text_.begin() + static_cast<std::ptrdiff_t>(at),
-                      pending_text_.begin() + static_cast<std::ptrdiff_t>(at + n));
-    DWORD written = 0;
-    WriteConsoleOutputCharacterW(out, wide.data(), static_cast<DWORD>(n), c, &written);
-    FillConsoleOutputAttribute(out, attribute_of(out), static_cast<DWORD>(n), c, &written);
+    // Characters and their colours in one write: the console never shows
+    // the one without the other.
+    cells.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      cells[i].Char.UnicodeChar = pending_text_[at + i].ch;
+      cells[i].Attributes = static_cast<WORD>(pending_text_[at + i].attribute);
+    }
+    SMALL_RECT region = {c.X, c.Y, static_cast<SHORT>(c.X + n - 1), c.Y};
+    WriteConsoleOutputW(out, cells.data(), {static_cast<SHORT>(n), 1}, {0, 0}, &region);
     at += n;
     if (n == room) {
       if (c.Y >= w.Bottom) {
@@ -174,16 +192,14 @@ void Win32Console::scroll_up() {
   SMALL_RECT from = {w.Left, static_cast<SHORT>(w.Top + 1), w.Right, w.Bottom};
   CHAR_INFO blank;
   blank.Char.UnicodeChar = L' ';
-  blank.Attributes = attribute_of(out);
+  blank.Attributes = static_cast<WORD>(attribute_);
   ScrollConsoleScreenBufferW(out, &from, &w, {w.Left, w.Top}, &blank);
 }
 
-void Win32Console::put(unsigned char c) {
+void Win32Console::put(wchar_t c) {
   HANDLE out = static_cast<HANDLE>(output_);
   if (c >= 32 && c != 127) {
-    // One cell for every byte keeps a field's columns right; bytes above
-    // 127 show as '?', as on the Linux console.
-    pending_text_.push_back(c < 128 ? static_cast<char>(c) : '?');
+    pending_text_.push_back({c, attribute_});
     return;
   }
   flush();
@@ -204,7 +220,8 @@ void Win32Console::put(unsigned char c) {
       if (at.X > w.Left) --at.X;
       break;
     case '\t':
-      pending_text_.append(static_cast<size_t>(8 - (at.X - w.Left) % 8), ' ');
+      pending_text_.insert(pending_text_.end(), static_cast<size_t>(8 - (at.X - w.Left) % 8),
+                           Cell{L' ', attribute_});
       flush();
       return;
     case '\a':
@@ -217,8 +234,91 @@ void Win32Console::put(unsigned char c) {
 }
 
 void Win32Console::write(std::string_view text) {
-  for (char c : text) put(static_cast<unsigned char>(c));
+  // One cell for every byte keeps a field's columns right; bytes above 127
+  // show as '?', as on the Linux console.
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    put(byte < 128 ? static_cast<wchar_t>(byte) : L'?');
+  }
   flush();
+}
+
+void Win32Console::write_text(std::wstring_view text) {
+  for (wchar_t c : text) put(c);
+}
+
+void Win32Console::set_attribute(int attribute) {
+  if (attribute == attribute_) return;
+  attribute_ = attribute;
+  SetConsoleTextAttribute(static_cast<HANDLE>(output_), static_cast<WORD>(attribute));
+}
+
+int Win32Console::rows() const {
+  const SMALL_RECT w = window_of(static_cast<HANDLE>(output_));
+  return w.Bottom - w.Top + 1;
+}
+
+int Win32Console::columns() const {
+  const SMALL_RECT w = window_of(static_cast<HANDLE>(output_));
+  return w.Right - w.Left + 1;
+}
+
+int Win32Console::cursor_row() {
+  flush();
+  HANDLE out = static_cast<HANDLE>(output_);
+  return cursor_of(out).Y - window_of(out).Top;
+}
+
+int Win32Console::cursor_column() {
+  flush();
+  HANDLE out = static_cast<HANDLE>(output_);
+  return cursor_of(out).X - window_of(out).Left;
+}
+
+void Win32Console::move_cursor(int row, int column) {
+  flush();
+  HANDLE out = static_cast<HANDLE>(output_);
+  const SMALL_RECT w = window_of(out);
+  SetConsoleCursorPosition(
+      out, {static_cast<SHORT>(w.Left + column), static_cast<SHORT>(w.Top + row)});
+}
+
+void Win32Console::erase(int row, int from, int to) {
+  flush();
+  if (to <= from) return;
+  HANDLE out = static_cast<HANDLE>(output_);
+  const SMALL_RECT w = window_of(out);
+  const COORD at = {static_cast<SHORT>(w.Left + from), static_cast<SHORT>(w.Top + row)};
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(out, L' ', static_cast<DWORD>(to - from), at, &done);
+  FillConsoleOutputAttribute(out, static_cast<WORD>(attribute_), static_cast<DWORD>(to - from), at,
+                             &done);
+}
+
+Win32Console::KeyWait Win32Console::wait_keys(int timeout_ms, void* wake,
+                                              std::vector<KeyPress>& keys) {
+  flush();
+  HANDLE in = static_cast<HANDLE>(input_);
+  HANDLE waits[2] = {in, static_cast<HANDLE>(wake)};
+  const DWORD r = WaitForMultipleObjects(wake ? 2 : 1, waits, FALSE,
+                                         timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+  if (r == WAIT_TIMEOUT) return KeyWait::timeout;
+  if (wake && r == WAIT_OBJECT_0 + 1) return KeyWait::woken;
+  if (r != WAIT_OBJECT_0) return KeyWait::gone;
+  INPUT_RECORD records[64];
+  DWORD count = 0;
+  if (!ReadConsoleInputW(in, records, 64, &count)) return KeyWait::gone;
+  for (DWORD i = 0; i < count; ++i) {
+    if (records[i].EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    if (!key.bKeyDown) continue;
+    KeyPress press;
+    press.ch = key.uChar.UnicodeChar;
+    if (press.ch == 0) press.scan = extended_scan(key.wVirtualKeyCode, key.dwControlKeyState);
+    if (press.ch == 0 && press.scan == 0) continue;  // Shift, Ctrl and the like
+    for (WORD n = 0; n < (key.wRepeatCount ? key.wRepeatCount : 1); ++n) keys.push_back(press);
+  }
+  return KeyWait::keys;
 }
 
 int Win32Console::read_key(bool echo) {

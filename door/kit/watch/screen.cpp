@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/kit/encode.h"
+#include "door/kit/ansi_codes.h"
 
 namespace {
 
@@ -10,45 +11,10 @@ constexpr char kEsc = '\x1b';
 // The terminal probe's UTF-8 byte-order mark: nothing on a UTF-8 terminal,
 // and wiped by the probe itself on a code page 437 one.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr size_t kLongestCode = 64;  // a longer "code" is garbage, not a code
 constexpr char kMagic[] = "SCR1";
 constexpr size_t kHeader = 4 + 8;  // magic, then the fields of serialize()
 
-// ANSI colour numbers (red 1, green 2, yellow 3, blue 4...) to the PC's.
-constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int clamp(int v, int low, int high) { return std::max(low, std::min(v, high)); }
-
-// The numbers of a CSI code's parameters; an empty one reads as 0.
-template <class F>
-void for_each_param(std::string_view params, F&& f) {
-  int value = 0;
-  for (char c : params) {
-    if (c == ';') {
-      f(value);
-      value = 0;
-    } else if (c >= '0' && c <= '9') {
-      value = std::min(value * 10 + (c - '0'), 9999);
-    }
-  }
-  f(value);
-}
-
-int first_param(std::string_view params, int fallback) {
-  int first = -1;
-  for_each_param(params, [&](int v) {
-    if (first < 0) first = v;
-  });
-  return first > 0 ? first : fallback;
-}
-
-int second_param(std::string_view params, int fallback) {
-  int index = 0, second = 0;
-  for_each_param(params, [&](int v) {
-    if (index++ == 1) second = v;
-  });
-  return second > 0 ? second : fallback;
-}
 
 std::string position_ansi(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -62,11 +28,7 @@ std::string position_avatar(int row, int column) {
 
 void ScreenModel::feed(std::string_view bytes) {
   std::string joined;
-  if (!pending_.empty()) {
-    joined = pending_ + std::string(bytes);
-    pending_.clear();
-    bytes = joined;
-  }
+  bytes = take_pending(pending_, bytes, joined);
   size_t i = 0;
   while (i < bytes.size()) {
     std::string_view rest = bytes.substr(i);
@@ -96,22 +58,9 @@ void ScreenModel::feed(std::string_view bytes) {
 }
 
 size_t ScreenModel::take_escape(std::string_view data) {
-  if (data.size() < 2) return 0;
-  if (data[1] != '[') return 2;  // ESC and one byte: nothing this screen shows
-  size_t i = 2;
-  while (i < data.size() && static_cast<uint8_t>(data[i]) >= 0x20 &&
-         static_cast<uint8_t>(data[i]) <= 0x3F) {
-    ++i;
-  }
-  if (i == data.size()) return data.size() >= kLongestCode ? 1 : 0;
-  const uint8_t final_byte = static_cast<uint8_t>(data[i]);
-  if (final_byte < 0x40 || final_byte > 0x7E) return i;  // broken off: the rest is text
-  std::string_view params = data.substr(2, i - 2);
-  // Private forms (ESC [ ? 25 l) and intermediates (the RIP query ESC [ !)
-  // change nothing here.
-  const bool plain = params.find_first_not_of("0123456789;") == std::string_view::npos;
-  if (plain) csi(params, static_cast<char>(final_byte));
-  return i + 1;
+  const EscapeCode code = read_escape(data);
+  if (code.final_byte) csi(code.params, code.final_byte);
+  return code.length;
 }
 
 size_t ScreenModel::take_avatar(std::string_view data) {
@@ -208,70 +157,12 @@ void ScreenModel::control(uint8_t byte) {
 }
 
 void ScreenModel::csi(std::string_view params, char final_byte) {
-  const int n = first_param(params, 1);
-  switch (final_byte) {
-    case 'm':
-      sgr(params);
-      break;
-    case 'H':
-    case 'f':
-      move_to(first_param(params, 1) - 1, second_param(params, 1) - 1);
-      break;
-    case 'A':
-      move_to(row_ - n, column_);
-      break;
-    case 'B':
-      move_to(row_ + n, column_);
-      break;
-    case 'C':
-      move_to(row_, column_ + n);
-      break;
-    case 'D':
-      move_to(row_, column_ - n);
-      break;
-    case 'J': {
-      const int mode = first_param(params, 0);
-      const int at = row_ * kColumns + column_;
-      if (mode == 0) erase(at, kRows * kColumns);
-      if (mode == 1) erase(0, at + 1);
-      if (mode == 2) {
-        erase(0, kRows * kColumns);
-        move_to(0, 0);  // as ANSI.SYS and BBS terminals do
-      }
-      break;
-    }
-    case 'K': {
-      const int mode = first_param(params, 0);
-      const int start = row_ * kColumns;
-      if (mode == 0) erase(start + column_, start + kColumns);
-      if (mode == 1) erase(start, start + column_ + 1);
-      if (mode == 2) erase(start, start + kColumns);
-      break;
-    }
-    case 's':
-      saved_row_ = row_, saved_column_ = column_;
-      break;
-    case 'u':
-      move_to(saved_row_, saved_column_);
-      break;
-    default:
-      break;
-  }
-}
-
-void ScreenModel::sgr(std::string_view params) {
-  for_each_param(params, [&](int p) {
-    if (p == 0) attribute_ = 0x07;
-    if (p == 1) attribute_ |= 0x08;
-    if (p == 22) attribute_ &= ~0x08;
-    if (p == 5 || p == 6) attribute_ |= 0x80;
-    if (p == 25) attribute_ &= ~0x80;
-    if (p >= 30 && p <= 37) attribute_ = (attribute_ & ~0x07) | kPcColour[p - 30];
-    if (p == 39) attribute_ = (attribute_ & ~0x07) | 0x07;
-    if (p >= 40 && p <= 47) attribute_ = (attribute_ & ~0x70) | (kPcColour[p - 40] << 4);
-    if (p == 49) attribute_ &= ~0x70;
-    if (p >= 90 && p <= 97) attribute_ = (attribute_ & ~0x07) | kPcColour[p - 90] | 0x08;
-  });
+  const CsiEffect e = csi_effect(params, final_byte, row_, column_, kRows, kColumns);
+  if (e.colour) attribute_ = apply_sgr_params(attribute_, params);
+  erase(e.erase_from, e.erase_to);
+  if (e.save) saved_row_ = row_, saved_column_ = column_;
+  if (e.restore) move_to(saved_row_, saved_column_);
+  if (e.move) move_to(e.row, e.column);
 }
 
 void ScreenModel::put(uint8_t ch) {
@@ -335,7 +226,7 @@ std::optional<ScreenModel> ScreenModel::parse(std::string_view bytes) {
   if (bytes.size() < kHeader || bytes.substr(0, 4) != kMagic) return std::nullopt;
   auto at = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
   const size_t pending = at(11);
-  if (pending >= kLongestCode || bytes.size() != kHeader + pending + 2 * kRows * kColumns) {
+  if (pending >= kLongestEscapeCode || bytes.size() != kHeader + pending + 2 * kRows * kColumns) {
     return std::nullopt;
   }
   ScreenModel s;

@@ -65,7 +65,6 @@ class ScreenModel {
   size_t take_utf8(std::string_view data);
   void control(uint8_t byte);
   void csi(std::string_view params, char final_byte);
-  void sgr(std::string_view params);
   void put(uint8_t ch);
   void line_feed();
   void erase(int from, int to);  // cells from..to-1 of the whole screen
