@@ -73,6 +73,13 @@ bool Child::signal(int sig) {
 
 bool Child::pump(int timeout_ms) { return pump_once(timeout_ms) >= 0; }
 
+void Child::pump_for(int ms) {
+  const long long deadline = now_ms() + ms;
+  for (int left; (left = remaining_ms(deadline)) > 0;) {
+    if (pump_once(left) < 0) return;
+  }
+}
+
 bool Child::wait_for_bytes(std::string_view bytes, int timeout_ms, size_t from) {
   long long deadline = now_ms() + timeout_ms;
   for (;;) {

@@ -146,6 +146,9 @@ class Child {
   // Reads what is waiting, waiting up to timeout_ms for the first bytes.
   // Returns false when the line has closed.
   bool pump(int timeout_ms);
+  // Reads whatever comes for the whole of `ms` (pump returns at the first
+  // bytes): a pause of the test's own, on the real clock.
+  void pump_for(int ms);
   // Pumps until `bytes` appears in raw() (searching from byte `from`).
   bool wait_for_bytes(std::string_view bytes, int timeout_ms, size_t from = 0);
 

@@ -492,15 +492,15 @@ TEST(Watch, CommandsAndChatTextInOneWrite) {
     return count;
   };
   const size_t chats_before = chats();
-  door->pump(1200);
+  door->pump_for(1200);
   std::string flood;
   for (int i = 0; i < 100; ++i) flood += "C\x1b";
   flood += "+";
   ASSERT_EQ(write(watcher, flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
   EXPECT_TRUE(read_until("Time: 63")) << door->screen_text();
-  door->pump(300);
+  door->pump_for(300);
   EXPECT_EQ(chats(), chats_before + 1);
-  door->pump(1200);
+  door->pump_for(1200);
   ASSERT_EQ(write(watcher, "C\x1b", 2), 2);
   for (const long long deadline = now_ms() + kWaitMs;
        chats() < chats_before + 2 && now_ms() < deadline;) {
