@@ -26,7 +26,7 @@
 #include "bench/stream_cost.h"
 #include "bench/visit_setup.h"
 #include "bench/watched_visit.h"
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 #include "tests/harness/terminal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "door/hostlink/output.h"
 #include "door/kit/door.h"
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 #include "fuzz/fuzz_env.h"
 
 namespace {

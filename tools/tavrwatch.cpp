@@ -30,7 +30,7 @@
 #include <optional>
 #include <string>
 
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 #include "door/kit/watch.h"
 #include "door/kit/watch/screen.h"
 #include "door/kit/watch/system_watch.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 #include "door/kit/watch/screen.h"
 
 namespace tools {

@@ -1,7 +1,7 @@
 #include "door/kit/keys.h"
 
 #include "door/kit/door.h"
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 
 void KeyDecoder::feed(const char* data, size_t size, std::deque<int>& keys) {
   for (size_t i = 0; i < size; ++i) feed_byte(static_cast<unsigned char>(data[i]), keys);

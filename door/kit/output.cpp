@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "door/kit/door.h"
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/system.h"
 #include "door/kit/watch.h"

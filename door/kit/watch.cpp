@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "door/kit/door.h"
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 #include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/system.h"

@@ -1,11 +1,11 @@
-#include "door/kit/ansi_codes.h"
+#include "door/kit/codes/ansi_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "door/kit/line/ansi_console.h"
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 #include "door/kit/watch/screen.h"
 #include "platform/console/console.h"
 

@@ -1,4 +1,4 @@
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 #include "door/kit/line/line.h"
 #include "tests/harness/cp437.h"
 

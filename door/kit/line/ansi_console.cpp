@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "door/kit/encode.h"
-#include "door/kit/ansi_codes.h"
+#include "door/kit/codes/encode.h"
+#include "door/kit/codes/ansi_codes.h"
 #include "platform/console/console.h"
 
 void AnsiConsole::feed(std::string_view bytes) {

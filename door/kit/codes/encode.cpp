@@ -1,6 +1,6 @@
-#include "door/kit/encode.h"
+#include "door/kit/codes/encode.h"
 
-#include "door/kit/ansi_codes.h"
+#include "door/kit/codes/ansi_codes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "door/kit/ansi_codes.h"
+#include "door/kit/codes/ansi_codes.h"
 
 #include <algorithm>
 
