@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "door/kit/codes/terminal_kind.h"
+
 struct DoorControl;
 
 // The kit's reader for the node configuration file, and the status-line
@@ -17,9 +19,8 @@ using DoorPersonalitySupport = void (*)(DoorControl& control, const char* name);
 // disable_flags bits
 constexpr uint16_t DIS_DROPFILE = 0x0001;  // read no drop file
 
-// Terminal kinds the kit writes for; the user_* flags below decide
-// (door_terminal_kind in door/kit/encode.h).
-enum class DoorTerminal : uint8_t { ascii, ansi, avatar, rip };
+// Terminal kinds the kit writes for (DoorTerminal, door/kit/codes/); the
+// user_* flags below decide (door_terminal_kind, after the control block).
 
 struct DoorControl {
   // --- Set by the game before door_init ---------------------------------
@@ -61,6 +62,10 @@ struct DoorControl {
 };
 
 extern DoorControl door_control;
+
+// The kind of codes the caller's terminal takes, from the control block's
+// flags: AVATAR before ANSI; a RIPscrip terminal takes ANSI colour codes.
+DoorTerminal door_terminal_kind(const DoorControl& control);
 
 // Exit codes of visits the kit ends itself.
 constexpr int DOOR_EXIT_CARRIER_LOST = 1;

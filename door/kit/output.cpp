@@ -4,12 +4,19 @@
 #include <cstdint>
 #include <cstring>
 
-#include "door/kit/door.h"
 #include "door/kit/codes/encode.h"
+#include "door/kit/door.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/system.h"
 #include "door/kit/watch.h"
 #include "platform/clock.h"
+
+DoorTerminal door_terminal_kind(const DoorControl& control) {
+  if (control.user_avatar) return DoorTerminal::avatar;
+  if (control.user_rip) return DoorTerminal::rip;
+  if (control.user_ansi) return DoorTerminal::ansi;
+  return DoorTerminal::ascii;
+}
 
 namespace {
 

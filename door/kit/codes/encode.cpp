@@ -94,13 +94,6 @@ std::string avatar_attribute(int from, int to) {
 
 }  // namespace
 
-DoorTerminal door_terminal_kind(const DoorControl& control) {
-  if (control.user_avatar) return DoorTerminal::avatar;
-  if (control.user_rip) return DoorTerminal::rip;
-  if (control.user_ansi) return DoorTerminal::ansi;
-  return DoorTerminal::ascii;
-}
-
 std::string encode_attribute(DoorTerminal terminal, int from, int to) {
   to &= 0xFF;
   if (from == to) return "";

@@ -5,11 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "door/kit/door.h"
-
-// The kind of codes the caller's terminal takes, from the control block's
-// flags: AVATAR before ANSI; a RIPscrip terminal takes ANSI colour codes.
-DoorTerminal door_terminal_kind(const DoorControl& control);
+#include "door/kit/codes/terminal_kind.h"
 
 // The bytes that change the screen's attribute from `from` to `to` (PC text
 // attributes: foreground bits 0-3, background bits 4-6, blink bit 7; `from`

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/kit/door.h"
+#include "door/kit/codes/terminal_kind.h"
 
 class ScreenModel {
  public:
