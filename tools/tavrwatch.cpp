@@ -21,7 +21,6 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +34,7 @@
 #include "door/kit/watch/screen.h"
 #include "door/kit/watch/system_watch.h"
 #include "door/kit/watch/watch_protocol.h"
+#include "platform/clock.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
 #include "tools/dump.h"
@@ -49,16 +49,10 @@ constexpr int kWaitMs = 500;
 // looks for watchers every tenth of a second, but a busy machine may take
 // a while to run it.
 constexpr int kGreetingMs = 2000;
-// The door starts no chat this soon after the last one ended: a C then is
-// not sent, or the keys that follow it would reach the door as commands.
-constexpr int64_t kChatPauseMs = 1000;
 constexpr const char* kDoorProgram = "TAVR.EXE";
 constexpr int kStandardInput = 0;  // the sysop's keys
 
-int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t now_ms() { return platform::clock().monotonic_ms(); }
 
 struct Session {
   int fd = -1;
@@ -225,7 +219,7 @@ bool key(Session& s, wint_t k, bool function_key) {
   } else if (!function_key && k == 12) {
     clearok(stdscr, TRUE);
   } else if (!function_key && (k == 'C' || k == 'c')) {
-    if (s.chat_ended_ms == 0 || now_ms() - s.chat_ended_ms >= kChatPauseMs) {
+    if (s.chat_ended_ms == 0 || now_ms() - s.chat_ended_ms >= watch::kChatPauseMs) {
       send = std::string(1, static_cast<char>(k));
       s.chatting = true;  // the door's status line follows
     }

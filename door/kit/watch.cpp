@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "door/kit/door.h"
 #include "door/kit/codes/encode.h"
+#include "door/kit/door.h"
 #include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/system.h"
@@ -20,9 +20,6 @@ namespace {
 // A watcher this far behind has stalled: it is dropped, the caller goes on.
 constexpr size_t kMaxBehind = 256 * 1024;
 constexpr int kChatSliceMs = 50;
-// A C this soon after a chat's end is no new chat: a watcher sending C and
-// Esc over and over would have the caller's screen drawn again each time.
-constexpr int64_t kChatPauseMs = 1000;
 // Connections taken per look, so that a flood of them cannot hold the door.
 constexpr int kAcceptsPerLook = 16;
 constexpr char kEsc = 27;
@@ -262,17 +259,16 @@ void commands(std::string typed) {
   while (!typed.empty()) {
     const char c = typed.front();
     typed.erase(0, 1);
-    if ((c == 'C' || c == 'c') && w.chat_ended_ms != 0 &&
-        now_ms() - w.chat_ended_ms < kChatPauseMs) {
+    if (c != 'C' && c != 'c') {
+      command(c);
+    } else if (w.chat_ended_ms != 0 && now_ms() - w.chat_ended_ms < watch::kChatPauseMs) {
       // No chat: what was meant as its text, up to its Esc, is no command
       // either, and the watcher that took the chat for begun hears it is not.
       const size_t esc = typed.find(kEsc);
       typed.erase(0, esc == std::string::npos ? typed.size() : esc + 1);
       w.status.clear();
-    } else if (c == 'C' || c == 'c') {
-      typed = run_chat(typed);
     } else {
-      command(c);
+      typed = run_chat(typed);
     }
   }
 }

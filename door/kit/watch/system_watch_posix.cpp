@@ -15,9 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/kit/watch/system_watch.h"
-
 #include "door/kit/line/system.h"
+#include "door/kit/watch/system_watch.h"
 
 namespace kitsys {
 namespace {
@@ -120,11 +119,16 @@ bool bind_private(int dir_fd, int fd, const sockaddr_un& address) {
   return bound == 0;
 }
 
+// The process at the other end of a connected socket, as the kernel saw it
+// connect (or listen).
+bool peer_of(int fd, ucred& peer) {
+  socklen_t size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+}
+
 bool peer_allowed(int fd) {
   ucred peer{};
-  socklen_t size = sizeof peer;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-  return peer.uid == 0 || peer.uid == geteuid();
+  return peer_of(fd, peer) && (peer.uid == 0 || peer.uid == geteuid());
 }
 
 bool leaves_reserve(int fd) {
@@ -171,11 +175,8 @@ bool maps_program(pid_t pid, const struct stat& door) {
 // cannot be told; the user still is.
 bool door_listens(int fd, int dir_fd, const std::string& program) {
   ucred peer{};
-  socklen_t size = sizeof peer;
   struct stat dir {};
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || fstat(dir_fd, &dir) != 0) {
-    return false;
-  }
+  if (!peer_of(fd, peer) || fstat(dir_fd, &dir) != 0) return false;
   if (peer.uid != dir.st_uid && peer.uid != geteuid()) return false;
   struct stat own {};
   if (stat("/proc/self/exe", &own) != 0) return true;

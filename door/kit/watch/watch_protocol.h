@@ -28,6 +28,11 @@ constexpr char kOutput = 'O';
 constexpr char kStatus = 'L';
 constexpr char kFull = 'X';
 constexpr size_t kMaxPayload = 0xFFFF;
+// A C this soon after a chat's end starts no new chat: a watcher sending C
+// and Esc over and over would have the caller's screen drawn again each
+// time. tavrwatch sends no C within it either, or the keys after it would
+// reach the door as commands.
+constexpr int64_t kChatPauseMs = 1000;
 
 // One frame; output longer than kMaxPayload is split into several.
 std::string frame(char type, std::string_view payload);
