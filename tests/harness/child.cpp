@@ -88,6 +88,7 @@ bool Child::wait_for_bytes(std::string_view bytes, int timeout_ms, size_t from) 
     if (left == 0) return false;
     if (pump_once(std::min(left, 50)) < 0) {
       if (raw_.size() >= from && raw_.find(bytes, from) != std::string::npos) return true;
+      if (ended()) return false;  // nothing more can come
       usleep(2000);
     }
   }

@@ -109,8 +109,13 @@ bool Terminal::send(std::string_view keys) {
     } else if (remaining_ms(deadline) == 0) {
       return false;
     } else {
-      pollfd p{master_, POLLOUT, 0};
-      poll(&p, 1, 10);
+      // The program may be blocked writing to us, as a caller's terminal
+      // that shows what comes while its keys go out: read as we wait.
+      // Once the program has ended nobody takes the rest.
+      pollfd p{master_, POLLOUT | POLLIN, 0};
+      if (poll(&p, 1, 10) > 0 && (p.revents & (POLLIN | POLLHUP)) && pump_once(0) < 0 && ended()) {
+        return false;
+      }
     }
   }
   return true;
@@ -166,7 +171,10 @@ bool Terminal::wait_for_text(std::string_view text, int timeout_ms) {
     }
     int left = remaining_ms(deadline);
     if (left == 0) return false;
-    if (pump_once(std::min(left, 50)) < 0) usleep(2000);
+    if (pump_once(std::min(left, 50)) < 0) {
+      if (ended()) return false;  // nothing more can come
+      usleep(2000);
+    }
   }
 }
 

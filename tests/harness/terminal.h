@@ -135,6 +135,8 @@ class Child {
   int wait_exit(int timeout_ms);
   // True once wait_exit has seen the end.
   bool exited() const { return exited_; }
+  // True when the program has ended (reaping it, without waiting).
+  bool ended() { return reap(false); }
   // Sends signal `sig` to the program; false when it has already ended.
   bool signal(int sig);
   // CPU and memory of the ended child (zero until wait_exit saw the end).

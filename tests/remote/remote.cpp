@@ -43,7 +43,11 @@ class HarnessLine : public Line {
       maybe_answer_probe();
       if (raw().size() >= from && raw().find(bytes, from) != std::string::npos) return true;
       if (now_ms() >= deadline) return false;
-      if (!child_.pump(20)) usleep(2000);
+      if (!child_.pump(20)) {
+        // The line has closed: once the program has ended too, nothing more comes.
+        if (child_.ended()) return raw().size() >= from && raw().find(bytes, from) != std::string::npos;
+        usleep(2000);
+      }
     }
   }
   int wait_exit(int timeout_ms) override { return child_.wait_exit(timeout_ms); }
