@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -32,7 +33,7 @@ class ScaledClock : public Clock {
     real_.sleep_ms(std::max(1, ms / scale_));
     const int64_t slept = real_.monotonic_ms() - before;
     const int64_t felt = std::min<int64_t>(ms, slept * scale_);
-    if (felt > slept) skipped_ms_ += felt - slept;
+    if (felt > slept) skipped_ms_ += felt - slept;  // atomic: threads may share the clock
   }
 
   int64_t skipped_ms() const { return skipped_ms_; }
@@ -40,7 +41,7 @@ class ScaledClock : public Clock {
  private:
   Clock& real_;
   const int scale_;
-  int64_t skipped_ms_ = 0;
+  std::atomic<int64_t> skipped_ms_{0};
 };
 
 }  // namespace platform

@@ -113,30 +113,36 @@ TEST(KitRealLine, TheTerminalIsRawDuringTheVisitAndRestoredOnEveryWayOut) {
 // pseudo-terminal or socket stopped reading) does not hold the door in a
 // write: past the inactivity limit the visit ends as a lost carrier.
 TEST(KitRealLine, ACallerWhoStopsReadingEndsTheVisitAsCarrierLost) {
-  for (const char* kind : {"pseudo-terminal", "socket"}) {
-    int ours = -1, theirs = -1;
-    if (kind[0] == 'p') {
-      ASSERT_EQ(openpty(&ours, &theirs, nullptr, nullptr, nullptr), 0);
+  // Both lines at once: each visit waits out its own limit.
+  const char* kinds[] = {"pseudo-terminal", "socket"};
+  int ours[2], theirs[2];
+  pid_t pids[2];
+  const auto started = std::chrono::steady_clock::now();
+  for (int k = 0; k < 2; ++k) {
+    if (kinds[k][0] == 'p') {
+      ASSERT_EQ(openpty(&ours[k], &theirs[k], nullptr, nullptr, nullptr), 0);
     } else {
       int pair[2];
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-      ours = pair[0], theirs = pair[1];
+      ours[k] = pair[0], theirs[k] = pair[1];
     }
-    const auto started = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-      start_kit_on(theirs);
+    pids[k] = fork();
+    if (pids[k] == 0) {
+      for (int other = 0; other < k; ++other) close(ours[other]), close(theirs[other]);
+      start_kit_on(theirs[k]);
       door_control.inactivity_timeout = 2;
       const std::string row(400, 'x');
       for (int i = 0; i < 5000; ++i) door_display(row.c_str());  // 2 MB nobody reads
       door_get_key(true);
       door_exit(0, false);
     }
-    EXPECT_EQ(wait_exit(pid), DOOR_EXIT_CARRIER_LOST) << kind;
+  }
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(wait_exit(pids[k]), DOOR_EXIT_CARRIER_LOST) << kinds[k];
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(took, std::chrono::milliseconds(1900)) << kind << ": ended before the limit";
-    close(ours);
-    close(theirs);
+    EXPECT_GE(took, std::chrono::milliseconds(1900)) << kinds[k] << ": ended before the limit";
+    close(ours[k]);
+    close(theirs[k]);
   }
 }
 

@@ -2,6 +2,9 @@
 // visits of a day's ledger, a player's first note): every one of them must
 // get the file. Threads stand in for the nodes: the locks belong to each
 // open, so two opens in one process exclude each other as two processes do.
+// The nodes' clock is the test builds' fast one: a node that finds the file
+// held waits a twentieth of its retry pause, so the rounds cost little while
+// the opens still collide.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <thread>
 
 #include "door/hostlink/share.h"
+#include "platform/scaled_clock.h"
 #include "tests/harness/terminal.h"
 
 namespace {
@@ -18,6 +22,8 @@ TEST(SharedCreate, NodesOpeningAMissingFileAtOnceAllGetIt) {
   constexpr int kFiles = 60;
   harness::TestDir dir;
   ASSERT_FALSE(dir.path().empty());
+  platform::ScaledClock fast(platform::clock(), 20);
+  platform::set_clock(&fast);
   std::atomic<int> failed{0};
   std::barrier start(kNodes);
   std::vector<std::thread> nodes;
@@ -31,6 +37,7 @@ TEST(SharedCreate, NodesOpeningAMissingFileAtOnceAllGetIt) {
     });
   }
   for (auto& t : nodes) t.join();
+  platform::set_clock(nullptr);
   EXPECT_EQ(failed.load(), 0) << "opens of a file another node had just created failed";
 }
 
