@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kProbeTimeoutMs = 2000;
+constexpr int kProbeSeconds = 2;
 constexpr const char kProbe[] = "\x1b[!\x1b[6n\x1b[999C\x1b[3D\x1b[6n\xEF\xBB\xBF\x1b[6n";
 // Blanks the three columns left of the margin, in the cursor's row.
 constexpr const char kBlankProbe[] = "\x1b[999C\x1b[3D   ";
@@ -88,7 +88,7 @@ ProbeAnswer parse_answer(const std::string& in) {
 std::string collect_answer() {
   KitState& k = kit();
   std::string in;
-  int64_t deadline = platform::clock().monotonic_ms() + kProbeTimeoutMs;
+  int64_t deadline = platform::clock().monotonic_ms() + kProbeSeconds * kit_line_second_ms();
   while (parse_answer(in).reports.size() < kReports && k.line && !k.line_gone) {
     int64_t left = deadline - platform::clock().monotonic_ms();
     if (left <= 0) break;

@@ -90,6 +90,14 @@ void door_use_line(DoorLine* line) { test_line = line; }
 
 void door_set_exit_hook(DoorExitHook hook) { exit_hook = hook; }
 
+namespace {
+int line_second_ms = 1000;
+}  // namespace
+
+void door_set_line_second_ms(int ms) { line_second_ms = ms > 0 ? ms : 1000; }
+
+int64_t kit_line_second_ms() { return line_second_ms; }
+
 void kit_forget_session() {
   state.owned.reset();
   state = KitState{};

@@ -48,11 +48,12 @@ void watch_inactivity() {
   int limit = door_control.inactivity_timeout;
   if (limit <= 0) return;
   int64_t idle = now_ms() - k.last_key_ms;
-  if (idle >= int64_t{limit} * 1000) {
+  const int64_t second = kit_line_second_ms();
+  if (idle >= limit * second) {
     end_visit(DOOR_EXIT_INACTIVITY, "\n\rNo key for too long: the door closes.\n\r");
   }
   int warn_before = std::min(30, limit / 2);
-  if (!k.inactivity_warned && idle >= int64_t{limit - warn_before} * 1000) {
+  if (!k.inactivity_warned && idle >= (limit - warn_before) * second) {
     k.inactivity_warned = true;
     const std::string warning = "\a\n\rAre you still there? Press a key, or the door closes in " +
                                 std::to_string(warn_before) + " seconds.\n\r";

@@ -49,6 +49,9 @@ int kit_pump_input(int timeout_ms);
 // Ends the visit when a signal asks for it, with the kit's exit code for it
 // (a sysop's hang-up drops the line); returns when none came.
 void kit_end_on_signal();
+// One second of the line's limits in ms (1000 but in tests:
+// door_set_line_second_ms).
+int64_t kit_line_second_ms();
 // Runs door_init when the session has not started.
 void kit_ensure_init();
 // Forgets the session's line and buffers (door_reset_for_tests, door_exit).

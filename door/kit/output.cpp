@@ -69,11 +69,12 @@ void kit_send(const std::string& bytes) {
 // last words of a visit get their chance).
 void set_write_limit() {
   const KitState& k = kit();
+  const int64_t second = kit_line_second_ms();
   int64_t limit = INT64_MAX;
-  if (door_control.inactivity_timeout > 0) limit = int64_t{door_control.inactivity_timeout} * 1000;
+  if (door_control.inactivity_timeout > 0) limit = door_control.inactivity_timeout * second;
   const int64_t time_left = int64_t{door_control.user_time_left} * 60'000 -
                             (platform::clock().monotonic_ms() - k.minute_mark_ms);
-  kitsys::set_write_limit_ms(std::max<int64_t>(std::min(limit, time_left), 1000));
+  kitsys::set_write_limit_ms(std::max(std::min(limit, time_left), second));
 }
 
 void kit_flush() {

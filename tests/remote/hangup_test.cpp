@@ -291,6 +291,10 @@ std::unique_ptr<Board> way_out_board(const WayOutCase& c) {
   std::string config = socket ? "Telnet Yes\r\n" : "";
   if (c.way == WayOut::inactivity || c.way == WayOut::stalled) config += "InactivityTimeout 2\r\n";
   auto board = std::make_unique<Board>(config);
+  // Nobody types during the inactivity limit: a short second does. A
+  // stalled write's limit comes after keys, so its second is longer.
+  if (c.way == WayOut::inactivity) board->shorten_line_limits(kShortSecondMs);
+  if (c.way == WayOut::stalled) board->shorten_line_limits(2 * kShortSecondMs);
   const std::string minutes = c.way == WayOut::time_up ? "0" : "60";
   if (socket ? !board->write_drop("DOOR32.SYS", door32_sys("Sam Spaniel", minutes))
              : !board->write_drop("DOOR.SYS", door_sys("Sam Spaniel", minutes))) {
@@ -331,7 +335,9 @@ void check_way_out(const WayOutCase& c, const Board& board) {
   if (c.way != WayOut::time_up && c.way != WayOut::inactivity) {
     ASSERT_TRUE(line->send(" "));
     ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << visible(line->raw());
-    line->wait_for("never shown", 300, 0);  // the entrance drawn whole, the door waits
+    // The entrance drawn whole, the door waits (a stalled row keys on at
+    // once, within its inactivity limit).
+    if (c.way != WayOut::stalled) line->wait_for("never shown", 300, 0);
   }
   const std::string before = line->raw();
   const long long started = now_ms();
@@ -434,6 +440,7 @@ TEST(Inactivity, WarnsThenEndsWithFour) {
 TEST(StalledReader, EndsAsCarrierLostAfterTheInactivityLimit) {
   Board board("InactivityTimeout 2\r\n");
   ASSERT_TRUE(board.ok());
+  board.shorten_line_limits(2 * kShortSecondMs);  // keys come first
   ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
   harness::Terminal door(board.options());
   ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
@@ -471,6 +478,7 @@ TEST(TelnetFlood, SignalsAndTheInactivityLimitStillEndTheVisit) {
     SCOPED_TRACE(c.name);
     Board board(c.sig ? "Telnet Yes\r\n" : "Telnet Yes\r\nInactivityTimeout 2\r\n");
     ASSERT_TRUE(board.ok());
+    if (!c.sig) board.shorten_line_limits(kShortSecondMs);
     ASSERT_TRUE(board.write_drop("DOOR32.SYS", door32_sys()));
     SocketDoor door(board.options(), true);
     ASSERT_TRUE(door.started());

@@ -175,7 +175,11 @@ Board::Board(const std::string& node_config_extra) {
 }
 
 harness::Options Board::options() const {
-  return harness::Options({exe, "/N:" + std::to_string(kNode)}, drop_dir());
+  harness::Options options({exe, "/N:" + std::to_string(kNode)}, drop_dir());
+  if (line_second_ms_ > 0) {
+    options.env.push_back("TAVR_TEST_LINE_SECOND_MS=" + std::to_string(line_second_ms_));
+  }
+  return options;
 }
 
 std::unique_ptr<Line> start(const Board& board, Transport t, bool answer_probe) {
@@ -208,8 +212,12 @@ SocketDoor::SocketDoor(const harness::Options& options, bool answer_probe)
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  char path_env[] = "PATH=/usr/local/bin:/usr/bin:/bin";
-  char* envp[] = {path_env, nullptr};
+  // No terminal: PATH and the test's own entries.
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin"};
+  env.insert(env.end(), options.env.begin(), options.env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const char* cwd = options.cwd.c_str();
   pid_ = fork();
   if (pid_ == 0) {
@@ -227,7 +235,7 @@ SocketDoor::SocketDoor(const harness::Options& options, bool answer_probe)
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
     syscall(SYS_close_range, static_cast<unsigned>(kSocketFd) + 1, ~0u, 0u);
     if (*cwd && chdir(cwd) != 0) _exit(127);
-    harness::exec_program(argv.data(), envp);
+    harness::exec_program(argv.data(), envp.data());
     _exit(127);
   }
   ::close(pair[1]), ::close(out[1]);

@@ -26,6 +26,11 @@ inline constexpr size_t kLedgerRecord = 41;  // TAVR.DAT record
 inline constexpr size_t kNoteRecord = 715;   // NOTE.<player> record
 // The descriptor number the door inherits its socket as.
 inline constexpr int kSocketFd = 7;
+// A shortened second of the line's own limits (Board::shorten_line_limits),
+// for rows that would otherwise sit out the inactivity limit, a stalled
+// write or the probe's wait; what they expect shrinks alike. Tests that pin
+// the real limits keep the real second.
+inline constexpr int kShortSecondMs = 250;
 
 enum class Transport { pty, pipe, socket };
 const char* name_of(Transport t);
@@ -49,9 +54,13 @@ class Board {
   }
   // "TAVR.EXE /N:2" started in the drop folder, as a board starts doors.
   harness::Options options() const;
+  // The door's line limits count seconds of `second_ms` (the test build's
+  // TAVR_TEST_LINE_SECOND_MS).
+  void shorten_line_limits(int second_ms) { line_second_ms_ = second_ms; }
 
  private:
   bool ok_ = false;
+  int line_second_ms_ = 0;  // 0: the real second
 };
 
 // The caller's side of one visit, whatever carries it.

@@ -331,6 +331,7 @@ TEST(RemoteVisit, LateCursorReportsAreNoKeys) {
   for (Transport t : lines) {
     boards.push_back(std::make_unique<Board>());
     ASSERT_TRUE(boards.back()->ok());
+    boards.back()->shorten_line_limits(kShortSecondMs);  // the probe's wait, sat out
     ASSERT_TRUE(boards.back()->write_drop(t == Transport::socket ? "DOOR32.SYS" : "DOOR.SYS",
                                           t == Transport::socket ? door32_sys() : door_sys()));
   }

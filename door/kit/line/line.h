@@ -35,6 +35,15 @@ void door_use_line(DoorLine* line);
 using DoorExitHook = void (*)(int code);
 void door_set_exit_hook(DoorExitHook hook);
 
+// Test seam: the length of a second, in ms, in the line's own limits that
+// a test would otherwise sit out: the inactivity limit and how long a
+// stalled write may hold (both counted in seconds of inactivity_timeout),
+// and the two seconds a terminal gets to answer the cursor probe. 1000
+// unless a test build of the program or a test shortens it (a value
+// below 1 counts as 1000). The pause for a split cursor report's rest, the
+// last words' second and the chat's pause keep their real length.
+void door_set_line_second_ms(int ms);
+
 // Test seam: forgets the session, so the next operation runs door_init again.
 // door_control goes back to its defaults; the line of door_use_line and the
 // exit hook stay.
