@@ -359,13 +359,17 @@ TEST(RemoteVisit, TheNodesCharacterSetWinsOverTheProbe) {
       {"CharacterSet Detect\r\n", false, true, true, false},
       {"", true, true, true, true},
   };
+  std::vector<std::unique_ptr<Board>> boards;
   for (const Case& c : cases) {
+    boards.push_back(std::make_unique<Board>(c.setting));
+    ASSERT_TRUE(boards.back()->ok());
+    ASSERT_TRUE(boards.back()->write_drop("DOOR.SYS", door_sys()));
+  }
+  in_parallel(std::size(cases), [&](size_t i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(std::string(c.setting) + (c.utf8_terminal ? " UTF-8" : " code page 437") +
                  (c.answers ? " terminal" : " terminal that answers nothing"));
-    Board board(c.setting);
-    ASSERT_TRUE(board.ok());
-    ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
-    harness::Options options = board.options();
+    harness::Options options = boards[i]->options();
     options.utf8 = c.utf8_terminal;
     options.answer_queries = c.answers;
     harness::Terminal door(options);
@@ -378,7 +382,7 @@ TEST(RemoteVisit, TheNodesCharacterSetWinsOverTheProbe) {
       EXPECT_TRUE(title_box_shown(door)) << "the title box came out wrong:\n" << door.screen_text();
     }
     leave_from_title(door);
-  }
+  });
 }
 
 // A board or telnetd that speaks telnet itself hands the door a terminal:
