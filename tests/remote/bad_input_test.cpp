@@ -213,7 +213,7 @@ void check_stream(const StreamCase& c, const Board& board) {
   const long long start = now_ms();
   line->send(c.at_pause);
   // Then a caller who wants out: R (and a space for any pause) every
-  // half second until the closing screen; at most 20 s in all.
+  // quarter second until the closing screen; at most 20 s in all.
   size_t mark = line->raw().size();
   int code = harness::kStillRunning;
   while (now_ms() - start < 20000) {
@@ -221,7 +221,7 @@ void check_stream(const StreamCase& c, const Board& board) {
     code = line->wait_exit(0);
     if (code != harness::kStillRunning) break;
     line->send(" r");
-    line->wait_for("Now returning to: ", 500, mark);
+    line->wait_for("Now returning to: ", 250, mark);
   }
   if (code == harness::kStillRunning) code = line->wait_exit(kWaitMs);
   std::printf("[ stream ] %s: exit %d after %lld ms, %zu bytes out\n", c.label, code,
