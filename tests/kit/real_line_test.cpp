@@ -113,13 +113,18 @@ TEST(KitRealLine, TheTerminalIsRawDuringTheVisitAndRestoredOnEveryWayOut) {
 // pseudo-terminal or socket stopped reading) does not hold the door in a
 // write: past the inactivity limit the visit ends as a lost carrier.
 TEST(KitRealLine, ACallerWhoStopsReadingEndsTheVisitAsCarrierLost) {
-  // Both lines at once: each visit waits out its own limit.
-  const char* kinds[] = {"pseudo-terminal", "socket"};
+  // Both lines at once, each waiting out its own limit: the socket's on the
+  // real second, the pseudo-terminal's on a shortened one.
+  struct Kind {
+    const char* name;
+    int second_ms;
+  };
+  const Kind kinds[] = {{"pseudo-terminal", 500}, {"socket", 1000}};
   int ours[2], theirs[2];
   pid_t pids[2];
   const auto started = std::chrono::steady_clock::now();
   for (int k = 0; k < 2; ++k) {
-    if (kinds[k][0] == 'p') {
+    if (kinds[k].name[0] == 'p') {
       ASSERT_EQ(openpty(&ours[k], &theirs[k], nullptr, nullptr, nullptr), 0);
     } else {
       int pair[2];
@@ -129,6 +134,7 @@ TEST(KitRealLine, ACallerWhoStopsReadingEndsTheVisitAsCarrierLost) {
     pids[k] = fork();
     if (pids[k] == 0) {
       for (int other = 0; other < k; ++other) close(ours[other]), close(theirs[other]);
+      door_set_line_second_ms(kinds[k].second_ms);
       start_kit_on(theirs[k]);
       door_control.inactivity_timeout = 2;
       const std::string row(400, 'x');
@@ -138,9 +144,10 @@ TEST(KitRealLine, ACallerWhoStopsReadingEndsTheVisitAsCarrierLost) {
     }
   }
   for (int k = 0; k < 2; ++k) {
-    EXPECT_EQ(wait_exit(pids[k]), DOOR_EXIT_CARRIER_LOST) << kinds[k];
+    EXPECT_EQ(wait_exit(pids[k]), DOOR_EXIT_CARRIER_LOST) << kinds[k].name;
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(took, std::chrono::milliseconds(1900)) << kinds[k] << ": ended before the limit";
+    EXPECT_GE(took, std::chrono::milliseconds(2 * kinds[k].second_ms - 100))
+        << kinds[k].name << ": ended before the limit";
     close(ours[k]);
     close(theirs[k]);
   }

@@ -420,16 +420,19 @@ TEST(WayOut, LastBytesAndCodeOnEveryLine) {
   });
 }
 
-// A caller who walks away: warned, then the door closes with code 4.
+// A caller who walks away: warned, then the door closes with code 4. On
+// the real second: the limit's two seconds, counted from the visit's start.
 TEST(Inactivity, WarnsThenEndsWithFour) {
   Board board("InactivityTimeout 2\r\n");
   ASSERT_TRUE(board.ok());
   ASSERT_TRUE(board.write_drop("DOOR.SYS", door_sys()));
+  const long long started = now_ms();
   std::unique_ptr<Line> line = start(board, Transport::pty);
   ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
   const size_t mark = line->raw().size();
   EXPECT_TRUE(line->wait_for("Are you still there?", 4000, mark)) << line->raw().substr(mark);
   EXPECT_EQ(line->wait_exit(4000), 4);
+  EXPECT_GE(now_ms() - started, 2000) << "the limit is two seconds";
   EXPECT_NE(line->raw().find("No key for too long: the door closes.", mark), std::string::npos);
   EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
 }
