@@ -207,9 +207,12 @@ TEST(WindowsDoor, ACallerWhoHangsUpEndsTheDoorWithCarrierLostAndTheFilesStandWho
 }
 
 // The Linux process Wine runs the Windows program `exe` (a path in
-// `dir`) in, found by its command line; -1 when there is none.
-pid_t wine_process_of(const std::string& dir, const std::string& exe) {
-  const std::string name = dir.substr(dir.find_last_of('/') + 1);
+// `dir`) in, found by its command line, where Wine shows the program's
+// Windows path ("Z:\tmp\<dir>\TAVR.EXE"); -1 when there is none. Linux
+// programs of the same name elsewhere (other tests' doors) never match.
+pid_t wine_process_of(std::string dir, const std::string& exe) {
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  const std::string name = dir.substr(dir.find_last_of('/') + 1) + "\\" + exe;
   DIR* proc = opendir("/proc");
   if (!proc) return -1;
   pid_t found = -1;
@@ -220,8 +223,7 @@ pid_t wine_process_of(const std::string& dir, const std::string& exe) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string line = text.str();
-    if (line.find(name) != std::string::npos && line.find(exe) != std::string::npos &&
-        line.find("door_launcher") == std::string::npos) {
+    if (line.find(name) != std::string::npos && line.find("door_launcher") == std::string::npos) {
       found = pid;
     }
   }
