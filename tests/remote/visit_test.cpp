@@ -293,51 +293,65 @@ namespace {
 
 // A slow link: the terminal's answers to the probe come after the door gave
 // up waiting for them. They are no keys, at the title's pause or in the bar;
-// an Esc the caller types alone still is one.
-void check_late_reports(Transport t, const Board& board) {
+// an Esc the caller types alone still is one. The title and the bar are
+// visits of their own, all at once.
+void check_late_reports(Transport t, bool in_bar, const Board& board) {
   const std::string late = "\x1b[1;1R\x1b[1;77R\x1b[1;80R";
   std::unique_ptr<Line> line = start(board, t, false);
   ASSERT_TRUE(line->started());
   ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
   size_t mark = line->raw().size();
-  ASSERT_TRUE(line->send(late));
-  EXPECT_FALSE(line->wait_for("eturn to Streets", 600, mark)) << "a report passed the pause";
-  // One report split in two, its rest 150 ms behind.
-  ASSERT_TRUE(line->send("\x1b[2"));
-  line->wait_for("never shown", 150, mark);
-  ASSERT_TRUE(line->send("4;80R"));
-  EXPECT_FALSE(line->wait_for("eturn to Streets", 400, mark)) << "a report passed the pause";
+  if (!in_bar) {
+    ASSERT_TRUE(line->send(late));
+    EXPECT_FALSE(line->wait_for("eturn to Streets", 600, mark)) << "a report passed the pause";
+    // One report split in two, its rest 150 ms behind.
+    ASSERT_TRUE(line->send("\x1b[2"));
+    line->wait_for("never shown", 150, mark);
+    ASSERT_TRUE(line->send("4;80R"));
+    EXPECT_FALSE(line->wait_for("eturn to Streets", 400, mark)) << "a report passed the pause";
+  }
   ASSERT_TRUE(line->send("\x1b"));
   ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, mark)) << "Esc no longer a key";
-
-  ASSERT_TRUE(line->send("g"));
-  ASSERT_TRUE(line->wait_for("rder your food", kWaitMs, mark)) << line->raw().substr(mark);
-  mark = line->raw().size();
-  ASSERT_TRUE(line->send(late + late));
-  EXPECT_FALSE(line->wait_for("rder your food", 600, mark)) << "a report redrew the bar";
-  ASSERT_TRUE(line->send("\x1b"));  // off the menu: the bar is drawn again
-  ASSERT_TRUE(line->wait_for("rder your food", kWaitMs, mark)) << line->raw().substr(mark);
-  ASSERT_TRUE(line->send("q"));
-  ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, mark)) << line->raw().substr(mark);
+  if (in_bar) {
+    ASSERT_TRUE(line->send("g"));
+    ASSERT_TRUE(line->wait_for("rder your food", kWaitMs, mark)) << line->raw().substr(mark);
+    mark = line->raw().size();
+    ASSERT_TRUE(line->send(late + late));
+    EXPECT_FALSE(line->wait_for("rder your food", 600, mark)) << "a report redrew the bar";
+    ASSERT_TRUE(line->send("\x1b"));  // off the menu: the bar is drawn again
+    ASSERT_TRUE(line->wait_for("rder your food", kWaitMs, mark)) << line->raw().substr(mark);
+    ASSERT_TRUE(line->send("q"));
+    ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, mark)) << line->raw().substr(mark);
+  }
   ASSERT_TRUE(line->send("r"));
   ASSERT_TRUE(line->wait_for("Now returning to: ", kWaitMs, mark)) << line->raw().substr(mark);
   EXPECT_EQ(line->wait_exit(kWaitMs), 0);
-  EXPECT_EQ(count_of(line->raw(), "rder your food", mark), 1u);
+  if (in_bar) {
+    EXPECT_EQ(count_of(line->raw(), "rder your food", mark), 1u);
+  }
 }
 
 TEST(RemoteVisit, LateCursorReportsAreNoKeys) {
-  const std::vector<Transport> lines = {Transport::pty, Transport::socket};
+  struct Visit {
+    Transport transport;
+    bool in_bar;
+  };
+  const Visit visits[] = {{Transport::pty, false},
+                          {Transport::pty, true},
+                          {Transport::socket, false},
+                          {Transport::socket, true}};
   std::vector<std::unique_ptr<Board>> boards;
-  for (Transport t : lines) {
+  for (const Visit& v : visits) {
+    const bool socket = v.transport == Transport::socket;
     boards.push_back(std::make_unique<Board>());
     ASSERT_TRUE(boards.back()->ok());
     boards.back()->shorten_line_limits(kShortSecondMs);  // the probe's wait, sat out
-    ASSERT_TRUE(boards.back()->write_drop(t == Transport::socket ? "DOOR32.SYS" : "DOOR.SYS",
-                                          t == Transport::socket ? door32_sys() : door_sys()));
+    ASSERT_TRUE(boards.back()->write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS",
+                                          socket ? door32_sys() : door_sys()));
   }
-  in_parallel(lines.size(), [&](size_t i) {
-    SCOPED_TRACE(name_of(lines[i]));
-    check_late_reports(lines[i], *boards[i]);
+  in_parallel(std::size(visits), [&](size_t i) {
+    SCOPED_TRACE(std::string(name_of(visits[i].transport)) + (visits[i].in_bar ? " bar" : " title"));
+    check_late_reports(visits[i].transport, visits[i].in_bar, *boards[i]);
   });
 }
 
