@@ -272,6 +272,9 @@ int watch_node(const std::string& dir, int node) {
     std::fprintf(stderr, "tavrwatch: %s (TERM=%s).\n", why.c_str(), term_name().c_str());
     return 1;
   }
+  // What the greeting brought is drawn at once: a caller sitting at a pause
+  // sends nothing more for a while.
+  draw(s);
   bool open = true, watching = true;
   while (open && watching) {
     const int ready = kitsys::watch_wait(s.fd, kStandardInput, kWaitMs);

@@ -47,6 +47,17 @@ struct WatchedBoard {
   bool ok = false;
 };
 
+// One board for each row of a table, all made before any row starts (see
+// in_parallel).
+std::vector<std::unique_ptr<WatchedBoard>> boards_for(size_t rows,
+                                                      const std::string& node_config_extra = "") {
+  std::vector<std::unique_ptr<WatchedBoard>> boards;
+  for (size_t i = 0; i < rows; ++i) {
+    boards.push_back(std::make_unique<WatchedBoard>(node_config_extra));
+  }
+  return boards;
+}
+
 // The caller's door, waiting at the title screen's pause.
 std::unique_ptr<harness::Terminal> door_at_title(const WatchedBoard& b, bool utf8 = false) {
   harness::Options options = b.board.options();
@@ -191,14 +202,19 @@ TEST_P(WatchSees, SysopSeesTheCallersScreenAndStatusLine) {
   ASSERT_TRUE(door->send(" "));
   ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
   ASSERT_TRUE(sysop_sees(*door, sysop, "eturn to Streets")) << sysop.screen_text();
-  door->pump(200);
-  sysop.pump(200);
   EXPECT_TRUE(same_screen(*door, sysop));
   for (int r = 0; r < 25; ++r) {
     for (int c = 0; c < 80; ++c) {
       if (door->cell_text(r, c) == " ") continue;
       ASSERT_EQ(door->fg(r, c), sysop.fg(r, c)) << "row " << r << " column " << c;
     }
+  }
+  // The cursor's last move ends the drawing, on either terminal.
+  for (const long long deadline = now_ms() + kWaitMs;
+       (sysop.cursor_row() != door->cursor_row() || sysop.cursor_col() != door->cursor_col()) &&
+       now_ms() < deadline;) {
+    door->pump(10);
+    sysop.pump(10);
   }
   EXPECT_EQ(sysop.cursor_row(), door->cursor_row());
   EXPECT_EQ(sysop.cursor_col(), door->cursor_col());
@@ -266,10 +282,12 @@ TEST(Watch, HangUpAndDropEndTheDoorWithTheirCodes) {
     int code;
     bool held_ledger;
   };
-  for (const Case c :
-       {Case{"H", 2, false}, Case{"h", 2, true}, Case{"D", 5, true}, Case{"d", 5, false}}) {
+  const Case cases[] = {{"H", 2, false}, {"h", 2, true}, {"D", 5, true}, {"d", 5, false}};
+  const auto boards = boards_for(std::size(cases));
+  in_parallel(std::size(cases), [&](size_t i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(std::string(c.key) + (c.held_ledger ? " held ledger" : " title"));
-    WatchedBoard b;
+    const WatchedBoard& b = *boards[i];
     ASSERT_TRUE(b.ok);
     std::unique_ptr<HeldFile> held;
     std::unique_ptr<harness::Terminal> door;
@@ -291,16 +309,19 @@ TEST(Watch, HangUpAndDropEndTheDoorWithTheirCodes) {
     EXPECT_EQ(sysop.wait_exit(kWaitMs), 0);
     EXPECT_NE(sysop.raw().find("The visit on node 2 has ended."), std::string::npos);
     EXPECT_FALSE(socket_file(b.socket_path()));
-  }
+  });
 }
 
 // At the entrance's menu, and while the door waits for a note file another
 // program holds, with the talk's story composed but not yet sent: the chat
 // ends with the caller's screen as it would have been without it.
 TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
-  for (const bool held_note : {false, true}) {
+  const auto boards =
+      boards_for(2, "ChatUserColour bright yellow\r\nChatSysopColour bright green on blue\r\n");
+  in_parallel(boards.size(), [&](size_t i) {
+    const bool held_note = i == 1;
     SCOPED_TRACE(held_note ? "held note file" : "menu");
-    WatchedBoard b("ChatUserColour bright yellow\r\nChatSysopColour bright green on blue\r\n");
+    const WatchedBoard& b = *boards[i];
     ASSERT_TRUE(b.ok);
     auto door = door_at_title(b);
     ASSERT_TRUE(door->send(" "));
@@ -336,7 +357,7 @@ TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
       sysop.pump(200);
       EXPECT_TRUE(door->wait_for_text(story, 0)) << door->screen_text();
       EXPECT_TRUE(same_screen(*door, sysop));
-      continue;
+      return;
     }
 
     ASSERT_TRUE(sysop.send("c"));
@@ -385,7 +406,7 @@ TEST(Watch, ChatCarriesTextBothWaysInTheirColoursThenTheVisitGoesOn) {
     ASSERT_TRUE(door->wait_for_bytes("rder your food", kWaitMs, mark)) << door->screen_text();
     ASSERT_TRUE(door->send("qr"));
     EXPECT_EQ(door->wait_exit(kWaitMs), 0);
-  }
+  });
 }
 
 // A watcher killed mid-visit, and one that connected and never reads: the
@@ -409,14 +430,24 @@ TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
   // A key off the menu draws the entrance again: far more than the stalled
   // watcher's socket holds.
   const size_t before_keys = door->raw().size();
-  for (int batch = 0; batch < 6; ++batch) {
+  // Each batch drawn in full before the next (keys typed ahead are capped):
+  // the entrance once for every key.
+  const std::string entrance = "eturn to Streets";
+  size_t drawn = 0, from = before_keys;
+  for (size_t batch = 1; batch <= 6; ++batch) {
     ASSERT_TRUE(door->send(std::string(200, 'x')));
-    // Each batch drawn in full before the next (keys typed ahead are capped).
-    for (size_t size = 0, quiet = 0; quiet < 3;) {
-      door->pump(50);
-      quiet = door->raw().size() == size ? quiet + 1 : 0;
-      size = door->raw().size();
+    for (long long deadline = now_ms() + kWaitMs; drawn < 200 * batch;) {
+      if (const size_t at = door->raw().find(entrance, from); at != std::string::npos) {
+        ++drawn;
+        from = at + entrance.size();
+        deadline = now_ms() + kWaitMs;
+      } else if (now_ms() > deadline) {
+        break;
+      } else {
+        door->pump(10);
+      }
     }
+    ASSERT_EQ(drawn, 200 * batch);
   }
   const size_t shown = door->raw().size() - before_keys;
   ASSERT_GT(shown, 700u * 1024) << "too little output to fill the watcher";
@@ -444,32 +475,60 @@ TEST(Watch, DeadOrStalledWatcherLeavesTheCallerUnharmed) {
   close(stalled);
 }
 
-// A watcher's bytes in one write: a chat takes what follows its C, so the H
-// in it is text, and after the Esc the bytes are commands again.
-TEST(Watch, CommandsAndChatTextInOneWrite) {
-  WatchedBoard b;
-  ASSERT_TRUE(b.ok);
-  auto door = door_at_title(b);
-  const int watcher = attach(b.socket_path());
-  ASSERT_GE(watcher, 0);
-  std::string got;
-  auto read_until = [&](const std::string& text) {
+// A watcher of the test's own on the door's socket, reading what the door
+// sends it while the caller's terminal is kept drawn.
+class OwnWatcher {
+ public:
+  OwnWatcher(harness::Terminal& door, const std::string& path) : door_(door), fd_(attach(path)) {}
+  ~OwnWatcher() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OwnWatcher(const OwnWatcher&) = delete;
+  OwnWatcher& operator=(const OwnWatcher&) = delete;
+  bool attached() const { return fd_ >= 0; }
+  bool send(const std::string& bytes) {
+    return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  // Reads until `text` has come in all the door sent (kWaitMs at most).
+  bool read_until(const std::string& text) {
     char buffer[65536];
-    for (const long long deadline = now_ms() + kWaitMs; got.find(text) == std::string::npos;) {
-      pollfd p{watcher, POLLIN, 0};
-      door->pump(5);
+    for (const long long deadline = now_ms() + kWaitMs; got_.find(text) == std::string::npos;) {
+      pollfd p{fd_, POLLIN, 0};
+      door_.pump(5);
       if (now_ms() > deadline) return false;
       if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = read(watcher, buffer, sizeof buffer);
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n <= 0) return false;
-      got.append(buffer, static_cast<size_t>(n));
+      got_.append(buffer, static_cast<size_t>(n));
     }
     return true;
-  };
-  ASSERT_TRUE(read_until("Time: 60"));
-  const std::string keys = "CHowdy H\x1b++";
-  ASSERT_EQ(write(watcher, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  EXPECT_TRUE(read_until("Time: 62")) << door->screen_text();
+  }
+
+ private:
+  harness::Terminal& door_;
+  const int fd_;
+  std::string got_;
+};
+
+// How many chats the caller has seen begin.
+size_t chats(const harness::Terminal& door) {
+  size_t count = 0;
+  for (size_t at = 0; (at = door.raw().find("breaks in for a chat", at)) != std::string::npos;
+       ++at) {
+    ++count;
+  }
+  return count;
+}
+
+// A chat takes what follows its C, so the H in it is text, and after the
+// Esc the bytes are commands again.
+void chat_and_commands_in_one_write(const WatchedBoard& b) {
+  auto door = door_at_title(b);
+  OwnWatcher watcher(*door, b.socket_path());
+  ASSERT_TRUE(watcher.attached());
+  ASSERT_TRUE(watcher.read_until("Time: 60"));
+  ASSERT_TRUE(watcher.send("CHowdy H\x1b++"));
+  EXPECT_TRUE(watcher.read_until("Time: 62")) << door->screen_text();
   // The chat text reaches the caller's terminal a little after the status.
   for (const long long deadline = now_ms() + kWaitMs;
        door->raw().find("Howdy H") == std::string::npos && now_ms() < deadline;) {
@@ -478,38 +537,53 @@ TEST(Watch, CommandsAndChatTextInOneWrite) {
   EXPECT_NE(door->raw().find("Howdy H"), std::string::npos);
   EXPECT_TRUE(door->wait_for_text("PAW A KEY!", kWaitMs)) << door->screen_text();
   EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
+  ASSERT_TRUE(watcher.send("d"));
+  EXPECT_EQ(door->wait_exit(kWaitMs), 5);
+}
 
-  // A hundred chats begun and ended in one write: the first runs, the
-  // others come within a second of its end and start none (each would draw
-  // the caller's screen again); the + after them is a command again. A
-  // second later a chat starts as ever.
-  const auto chats = [&] {
-    size_t count = 0;
-    for (size_t at = 0; (at = door->raw().find("breaks in for a chat", at)) != std::string::npos;
-         ++at) {
-      ++count;
-    }
-    return count;
-  };
-  const size_t chats_before = chats();
-  door->pump_for(1200);
+// A hundred chats begun and ended in one write: the first runs, the others
+// come within a second of its end and start none (each would draw the
+// caller's screen again); the + after them is a command again. A second
+// later a chat starts as ever.
+void hundred_chats_in_one_write(const WatchedBoard& b) {
+  auto door = door_at_title(b);
+  OwnWatcher watcher(*door, b.socket_path());
+  ASSERT_TRUE(watcher.attached());
+  ASSERT_TRUE(watcher.read_until("Time: 60"));
+  const size_t chats_before = chats(*door);
   std::string flood;
   for (int i = 0; i < 100; ++i) flood += "C\x1b";
   flood += "+";
-  ASSERT_EQ(write(watcher, flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
-  EXPECT_TRUE(read_until("Time: 63")) << door->screen_text();
+  ASSERT_TRUE(watcher.send(flood));
+  // The status comes after the chat's end, so from here on the door's
+  // clock is past the end too.
+  EXPECT_TRUE(watcher.read_until("Time: 61")) << door->screen_text();
   door->pump_for(300);
-  EXPECT_EQ(chats(), chats_before + 1);
-  door->pump_for(1200);
-  ASSERT_EQ(write(watcher, "C\x1b", 2), 2);
+  EXPECT_EQ(chats(*door), chats_before + 1);
+  door->pump_for(900);  // with the 300 above, past the second after the end
+  ASSERT_TRUE(watcher.send("C\x1b"));
   for (const long long deadline = now_ms() + kWaitMs;
-       chats() < chats_before + 2 && now_ms() < deadline;) {
+       chats(*door) < chats_before + 2 && now_ms() < deadline;) {
     door->pump(10);
   }
-  EXPECT_EQ(chats(), chats_before + 2);
-  ASSERT_EQ(write(watcher, "d", 1), 1);
+  EXPECT_EQ(chats(*door), chats_before + 2);
+  ASSERT_TRUE(watcher.send("d"));
   EXPECT_EQ(door->wait_exit(kWaitMs), 5);
-  close(watcher);
+}
+
+// A watcher's bytes in one write, on two doors side by side.
+TEST(Watch, CommandsAndChatTextInOneWrite) {
+  const auto boards = boards_for(2);
+  for (const auto& b : boards) ASSERT_TRUE(b->ok);
+  in_parallel(boards.size(), [&](size_t i) {
+    if (i == 0) {
+      SCOPED_TRACE("chat and commands");
+      chat_and_commands_in_one_write(*boards[i]);
+    } else {
+      SCOPED_TRACE("a hundred chats");
+      hundred_chats_in_one_write(*boards[i]);
+    }
+  });
 }
 
 // A caller on a telnet socket: the sysop sees the screen, not the telnet
@@ -604,49 +678,41 @@ namespace {
 // visit goes on untouched (with output closed, curses' first bytes once
 // reached the door as the sysop's H).
 TEST(Watch, RefusedWithoutAUsableTerminal) {
-  WatchedBoard b;
-  ASSERT_TRUE(b.ok);
-  auto door = door_at_title(b);
-  const std::string program = b.board.dir.file("tavrwatch");
-  // tavrwatch from a shell that closes one of its descriptors first (in a
-  // cross build through the emulator, as the shell cannot start it).
-  const auto from_shell = [&](const char* script) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh"};
-    for (const std::string& word : harness::with_emulator({program})) argv.push_back(word);
-    return argv;
-  };
   struct Case {
     const char* name;
-    std::vector<std::string> argv;
-    const char* term;  // nullptr: xterm
+    const char* shell;  // tavrwatch from a shell running this script, else directly
+    const char* term;   // nullptr: xterm
     bool pipes;
     const char* says;
   };
   const Case cases[] = {
-      {"output closed", from_shell("exec \"$@\" 2 >&-"), nullptr, false,
+      {"output closed", "exec \"$@\" 2 >&-", nullptr, false,
        "tavrwatch: needs a terminal on standard input and output."},
-      {"input closed", from_shell("exec \"$@\" 2 <&-"), nullptr, false,
+      {"input closed", "exec \"$@\" 2 <&-", nullptr, false,
        "tavrwatch: needs a terminal on standard input and output."},
-      {"pipes",
-       {program, "2"},
-       nullptr,
-       true,
+      {"pipes", nullptr, nullptr, true,
        "tavrwatch: needs a terminal on standard input and output."},
-      {"TERM=dumb",
-       {program, "2"},
-       "dumb",
-       false,
+      {"TERM=dumb", nullptr, "dumb", false,
        "tavrwatch: this terminal cannot move its cursor, so it cannot show the node (TERM=dumb)."},
-      {"TERM unknown",
-       {program, "2"},
-       "\x1b]0;x\x07",
-       false,
+      {"TERM unknown", nullptr, "\x1b]0;x\x07", false,
        "tavrwatch: this terminal cannot show the node (TERM=\\x1B]0;x\\x07)."},
   };
-  for (const Case& c : cases) {
+  const auto boards = boards_for(std::size(cases));
+  in_parallel(std::size(cases), [&](size_t i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
+    const WatchedBoard& b = *boards[i];
+    ASSERT_TRUE(b.ok);
+    auto door = door_at_title(b);
     harness::Options o = b.watcher();
-    o.argv = c.argv;
+    if (c.shell) {
+      // A shell that closes one of its descriptors first (in a cross build
+      // through the emulator, as the shell cannot start it).
+      o.argv = {"/bin/sh", "-c", c.shell, "sh"};
+      for (const std::string& word : harness::with_emulator({b.board.dir.file("tavrwatch")})) {
+        o.argv.push_back(word);
+      }
+    }
     if (c.term) o.env.push_back(std::string("TERM=") + c.term);
     std::string said;
     if (c.pipes) {
@@ -662,11 +728,11 @@ TEST(Watch, RefusedWithoutAUsableTerminal) {
     EXPECT_EQ(said.find_first_of("\x07"), std::string::npos) << said;
     door->pump(200);
     EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
-  }
-  ASSERT_TRUE(door->send(" "));
-  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs)) << door->screen_text();
-  ASSERT_TRUE(door->send("r"));
-  EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+    ASSERT_TRUE(door->send(" "));
+    ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs)) << door->screen_text();
+    ASSERT_TRUE(door->send("r"));
+    EXPECT_EQ(door->wait_exit(kWaitMs), 0);
+  });
 }
 
 // A caller's name with a window title, a screen clear and a cursor query in
@@ -714,10 +780,12 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
       {"other user", Plant::other_user, "tavrwatch: node 2's socket is not this door's",
        "Node 2: not this door's socket (no TAVR.EXE of this directory)\n"},
   };
-  for (const Case& c : cases) {
+  const auto boards = boards_for(std::size(cases));
+  in_parallel(std::size(cases), [&](size_t i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    if (c.plant == Plant::other_user && geteuid() != 0) continue;  // needs root to be nobody
-    WatchedBoard b;
+    if (c.plant == Plant::other_user && geteuid() != 0) return;  // needs root to be nobody
+    const WatchedBoard& b = *boards[i];
     ASSERT_TRUE(b.ok);
     ASSERT_EQ(chmod(b.board.dir.path().c_str(), 0777), 0);
     std::vector<int> held;  // connections that fill the backlog
@@ -761,12 +829,19 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
 
     auto door = door_at_title(b);  // not held at the start
     EXPECT_TRUE(socket_file(b.socket_path())) << "the planted socket was removed";
-    harness::Terminal sysop(b.watcher());
-    EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
-    EXPECT_NE(sysop.raw().find(c.says), std::string::npos) << sysop.raw();
-    harness::Piped list(b.watcher({"--list"}));
-    EXPECT_EQ(list.wait_exit(kWaitMs), 0);
-    EXPECT_EQ(list.raw(), c.listed);
+    // The watcher and --list side by side: a full backlog has each wait
+    // out its limit for a connect.
+    in_parallel(2, [&](size_t which) {
+      if (which == 0) {
+        harness::Terminal sysop(b.watcher());
+        EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
+        EXPECT_NE(sysop.raw().find(c.says), std::string::npos) << sysop.raw();
+      } else {
+        harness::Piped list(b.watcher({"--list"}));
+        EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+        EXPECT_EQ(list.raw(), c.listed);
+      }
+    });
 
     std::string sent;
     if (c.plant == Plant::other_user) {
@@ -789,24 +864,30 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
     ASSERT_TRUE(door->send("r"));
     EXPECT_EQ(door->wait_exit(kWaitMs), 0);
     EXPECT_TRUE(socket_file(b.socket_path())) << "the door removed a socket not its own";
-  }
+  });
 }
 
 // A door that takes no watcher (stopped here; a door stuck elsewhere is
-// the same): tavrwatch and --list say so after a second, and once
-// the door goes on it is watched as ever.
+// the same): tavrwatch and --list say so once it has let the time for a
+// greeting pass, and once the door goes on it is watched as ever.
 TEST(Watch, DoorThatDoesNotAcceptDoesNotAnswer) {
   WatchedBoard b;
   ASSERT_TRUE(b.ok);
   auto door = door_at_title(b);
   ASSERT_TRUE(door->signal(SIGSTOP));
-  harness::Terminal sysop(b.watcher());
-  EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
-  EXPECT_NE(sysop.raw().find("tavrwatch: node 2 does not answer."), std::string::npos)
-      << sysop.raw();
-  harness::Piped list(b.watcher({"--list"}));
-  EXPECT_EQ(list.wait_exit(kWaitMs), 0);
-  EXPECT_EQ(list.raw(), "Node 2: does not answer\n");
+  // The watcher and --list wait for their greeting side by side.
+  in_parallel(2, [&](size_t i) {
+    if (i == 0) {
+      harness::Terminal sysop(b.watcher());
+      EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
+      EXPECT_NE(sysop.raw().find("tavrwatch: node 2 does not answer."), std::string::npos)
+          << sysop.raw();
+    } else {
+      harness::Piped list(b.watcher({"--list"}));
+      EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+      EXPECT_EQ(list.raw(), "Node 2: does not answer\n");
+    }
+  });
   ASSERT_TRUE(door->signal(SIGCONT));
   harness::Terminal again(b.watcher());
   ASSERT_TRUE(sysop_sees(*door, again, "PAW A KEY!")) << again.screen_text();
@@ -874,7 +955,7 @@ TEST(Watch, DoorDirectoryOfAnyLength) {
 
 // Eight watchers at most: the ninth is told so and closed, a flood of
 // connections takes none of the door's descriptors, and the visit's own
-// files (the award's note) are written as ever.
+// files (the award's note) are written as ever, while the flood goes on.
 TEST(Watch, EightWatchersAtMost) {
   WatchedBoard b;
   ASSERT_TRUE(b.ok);
@@ -884,7 +965,11 @@ TEST(Watch, EightWatchersAtMost) {
     watchers.push_back(attach(b.socket_path()));
     ASSERT_GE(watchers.back(), 0);
   }
-  door->pump(300);
+  // All eight taken: the door has greeted each.
+  for (int fd : watchers) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, kWaitMs), 1);
+  }
   const int ninth = attach(b.socket_path());
   ASSERT_GE(ninth, 0);
   const std::string told = read_to_end(ninth);
@@ -895,23 +980,31 @@ TEST(Watch, EightWatchersAtMost) {
   EXPECT_NE(sysop.raw().find("tavrwatch: node 2 has 8 watchers already."), std::string::npos)
       << sysop.raw();
 
+  // The door takes a few connections each time it looks for watchers, so
+  // the flood lasts a while: the caller plays meanwhile.
   std::vector<int> flood;
-  for (int i = 0; i < 300; ++i) {
-    const int fd = attach(b.socket_path());
-    if (fd >= 0) flood.push_back(fd);
-    if (i % 16 == 0) door->pump(1);
-  }
+  std::thread flooding([&] {
+    for (int i = 0; i < 300; ++i) {
+      const int fd = attach(b.socket_path());
+      if (fd >= 0) flood.push_back(fd);
+    }
+  });
+  // (A function of its own, so that a failed assertion still joins the flood.)
+  const auto visit = [&] {
+    ASSERT_TRUE(door->send(" "));
+    ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
+    ASSERT_TRUE(door->send("g"));
+    ASSERT_TRUE(door->wait_for_text("rder your food", kWaitMs));
+    ASSERT_TRUE(door->send("t"));
+    ASSERT_TRUE(door->wait_for_text("worthy!!!", kWaitMs)) << door->screen_text();
+    door->pump(300);
+    const std::string notes = b.board.dir.read_file("NOTE.7");
+    EXPECT_GT(notes.size(), 0u);
+    EXPECT_EQ(notes.size() % kNoteRecord, 0u);
+  };
+  visit();
+  flooding.join();
   EXPECT_EQ(flood.size(), 300u);
-  ASSERT_TRUE(door->send(" "));
-  ASSERT_TRUE(door->wait_for_text("eturn to Streets", kWaitMs));
-  ASSERT_TRUE(door->send("g"));
-  ASSERT_TRUE(door->wait_for_text("rder your food", kWaitMs));
-  ASSERT_TRUE(door->send("t"));
-  ASSERT_TRUE(door->wait_for_text("worthy!!!", kWaitMs)) << door->screen_text();
-  door->pump(300);
-  const std::string notes = b.board.dir.read_file("NOTE.7");
-  EXPECT_GT(notes.size(), 0u);
-  EXPECT_EQ(notes.size() % kNoteRecord, 0u);
   for (int fd : flood) close(fd);
 
   // One watcher gone: there is room again.
