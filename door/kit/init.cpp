@@ -20,6 +20,7 @@ namespace {
 KitState state;
 DoorLine* test_line = nullptr;
 DoorExitHook exit_hook = nullptr;
+int line_second_ms = 1000;  // door_set_line_second_ms
 
 [[noreturn]] void fail(const char* message) {
   platform::print_console(std::string(door_control.program_name) + ": " + message + "\n");
@@ -89,10 +90,6 @@ void kit_ensure_init() {
 void door_use_line(DoorLine* line) { test_line = line; }
 
 void door_set_exit_hook(DoorExitHook hook) { exit_hook = hook; }
-
-namespace {
-int line_second_ms = 1000;
-}  // namespace
 
 void door_set_line_second_ms(int ms) { line_second_ms = ms > 0 ? ms : 1000; }
 

@@ -44,8 +44,7 @@ class HarnessLine : public Line {
       if (raw().size() >= from && raw().find(bytes, from) != std::string::npos) return true;
       if (now_ms() >= deadline) return false;
       if (!child_.pump(20)) {
-        // The line has closed: once the program has ended too, nothing more comes.
-        if (child_.ended()) return raw().size() >= from && raw().find(bytes, from) != std::string::npos;
+        if (child_.ended()) return false;  // the line closed and nothing more can come
         usleep(2000);
       }
     }
