@@ -65,6 +65,7 @@ struct Session {
   int64_t chat_ended_ms = 0;  // when the door last said a chat ended; 0 none
   bool greeted = false;       // the door's first frame came
   bool full = false;          // the door takes no more watchers
+  std::string listener;       // who listens instead of the door (not_the_door)
 };
 
 int usage() {
@@ -116,7 +117,7 @@ bool pump(Session& s) {
 // descriptor is open, the caller's name known and `s.full` says whether the
 // door turned us away.
 void reach_door(Session& s, const std::string& dir, kitsys::WatchReach& reach) {
-  s.fd = kitsys::watch_connect(dir, watch_socket_name(s.node), kDoorProgram, reach);
+  s.fd = kitsys::watch_connect(dir, watch_socket_name(s.node), kDoorProgram, reach, &s.listener);
   if (s.fd < 0) return;
   for (const int64_t deadline = now_ms() + kGreetingMs; !s.greeted && now_ms() < deadline;) {
     if (kitsys::watch_wait(s.fd, -1, 100) && !pump(s)) break;
@@ -231,13 +232,19 @@ bool key(Session& s, wint_t k, bool function_key) {
   return true;
 }
 
-// Why a node cannot be watched, for the sysop.
-void say_unreached(int node, kitsys::WatchReach reach) {
+// Why a node cannot be watched, for the sysop; `listener` says who listens
+// on a socket that is not the door's.
+void say_unreached(int node, kitsys::WatchReach reach, const std::string& listener) {
   using kitsys::WatchReach;
   if (reach == WatchReach::other_user) {
     std::fprintf(stderr, "tavrwatch: node %d's door runs as another user.\n", node);
   } else if (reach == WatchReach::no_answer) {
     std::fprintf(stderr, "tavrwatch: node %d does not answer.\n", node);
+  } else if (reach == WatchReach::not_the_door && !listener.empty()) {
+    std::fprintf(stderr,
+                 "tavrwatch: node %d's socket is not this door's (its listener %s, not %s of "
+                 "this directory run by its owner or by you); nothing was sent.\n",
+                 node, shown_name(listener, platform::locale_is_utf8()).c_str(), kDoorProgram);
   } else if (reach == WatchReach::not_the_door) {
     std::fprintf(stderr,
                  "tavrwatch: node %d's socket is not this door's (no %s of this directory run "
@@ -258,7 +265,7 @@ int watch_node(const std::string& dir, int node) {
   kitsys::WatchReach reach;
   reach_door(s, dir, reach);
   if (reach != kitsys::WatchReach::ok) {
-    say_unreached(node, reach);
+    say_unreached(node, reach, s.listener);
     return 1;
   }
   if (s.full) {

@@ -26,7 +26,8 @@ constexpr char kEsc = 27;
 
 struct Watcher {
   int fd = -1;
-  std::string out;  // frames it has not taken yet
+  std::string out;     // frames it has not taken yet
+  bool root = false;   // root's: one of the places past the eight
 };
 
 struct Watch {
@@ -119,15 +120,25 @@ void turn_away(int fd) {
   kitsys::watch_close(fd);
 }
 
+// Whether a new watcher (root's or not) finds a place: root's have places
+// of their own past the eight, so the board's user cannot lock the sysop out.
+bool room_for(bool root) {
+  const auto taken = std::count_if(w.watchers.begin(), w.watchers.end(),
+                                   [root](const Watcher& x) { return x.root == root; });
+  return taken < (root ? kitsys::kMaxRootWatchers : kitsys::kMaxWatchers);
+}
+
 void accept_watchers() {
   int fd;
-  for (int looked = 0; looked < kAcceptsPerLook && (fd = kitsys::watch_accept(w.listen_fd)) >= 0;
+  bool root = false;
+  for (int looked = 0;
+       looked < kAcceptsPerLook && (fd = kitsys::watch_accept(w.listen_fd, &root)) >= 0;
        ++looked) {
-    if (w.watchers.size() >= static_cast<size_t>(kitsys::kMaxWatchers)) {
+    if (!room_for(root)) {
       turn_away(fd);
       continue;
     }
-    Watcher watcher{fd, {}};
+    Watcher watcher{fd, {}, root};
     // The status line as it stands now, for the new watcher and the others.
     if (w.watchers.empty()) {
       w.status = status_frame();

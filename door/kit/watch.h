@@ -4,7 +4,8 @@
 // caller goes to each watcher as well, and a watcher that attaches mid-visit
 // first gets the caller's screen as it stands (a ScreenModel kept for that).
 // The caller never waits for a watcher: one that falls far behind is dropped.
-// At most kitsys::kMaxWatchers watch at once; a C from a watcher within a
+// At most kitsys::kMaxWatchers watch at once, and root's kMaxRootWatchers
+// besides; a C from a watcher within a
 // second of the last chat's end starts no chat, so no watcher can have the
 // caller's screen drawn again over and over.
 //

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "tests/harness/exec.h"
@@ -759,13 +761,47 @@ TEST(Watch, ListShowsTheCallersNameEscaped) {
   EXPECT_EQ(line->wait_exit(kWaitMs), 5);
 }
 
+// A listener of this user that has the door's TAVR.EXE mapped (as a
+// program run under qemu-user has) but is no emulator: a host program of
+// this machine, so that it is no emulator in a cross build either. It
+// says "ready" once it listens on `name` in its directory; at the end of
+// its input it tells what its watchers sent, as hex.
+harness::Options mapping_listener(const WatchedBoard& b) {
+  const char* script =
+      "import mmap, socket, sys\n"
+      "door = open(sys.argv[1], 'rb')\n"
+      "mapped = mmap.mmap(door.fileno(), 0, prot=mmap.PROT_READ)\n"
+      "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+      "s.bind(sys.argv[2]); s.listen(8)\n"
+      "print('ready', flush=True); sys.stdin.read()\n"
+      "s.setblocking(False); got = b''\n"
+      "while True:\n"
+      "  try: c, _ = s.accept()\n"
+      "  except BlockingIOError: break\n"
+      "  c.settimeout(1)\n"
+      "  try:\n"
+      "    while (d := c.recv(4096)): got += d\n"
+      "  except OSError: pass\n"
+      "print('sent:' + got.hex(), flush=True)\n";
+  return harness::Options({"/usr/bin/python3", "-c", script, b.board.exe, "TAVR2.SOK"},
+                          b.board.dir.path());
+}
+
+// The program a process runs, as its /proc/<pid>/exe names it.
+std::string program_of(pid_t pid) {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+}
+
 // Sockets planted in a door directory others can write, before the door
 // starts: one whose listener takes no more connections, one of a program
-// that is no door (the test's own), and one of another user. The door
-// never waits on them (the visit runs unwatched), and a watcher neither
-// hangs nor sends them a byte: it says why.
+// that is no door (the test's own), one of another user, and one of a
+// program of this user that maps TAVR.EXE without being an emulator. The
+// door never waits on them (the visit runs unwatched), and a watcher
+// neither hangs nor sends them a byte: it says why, and which program
+// listens there.
 TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
-  enum class Plant { full_backlog, other_program, other_user };
+  enum class Plant { full_backlog, other_program, other_user, maps_the_door };
   struct Case {
     const char* name;
     Plant plant;
@@ -779,17 +815,22 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
        "Node 2: not this door's socket (no TAVR.EXE of this directory)\n"},
       {"other user", Plant::other_user, "tavrwatch: node 2's socket is not this door's",
        "Node 2: not this door's socket (no TAVR.EXE of this directory)\n"},
+      {"maps the door", Plant::maps_the_door, "tavrwatch: node 2's socket is not this door's",
+       "Node 2: not this door's socket (no TAVR.EXE of this directory)\n"},
   };
   const auto boards = boards_for(std::size(cases));
   in_parallel(std::size(cases), [&](size_t i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     if (c.plant == Plant::other_user && geteuid() != 0) return;  // needs root to be nobody
+    if (c.plant == Plant::maps_the_door && access("/usr/bin/python3", X_OK) != 0) return;
     const WatchedBoard& b = *boards[i];
     ASSERT_TRUE(b.ok);
     ASSERT_EQ(chmod(b.board.dir.path().c_str(), 0777), 0);
     std::vector<int> held;  // connections that fill the backlog
     int planted = -1;
+    std::unique_ptr<harness::Piped> mapping;
+    std::string listener;  // the planted listener's program, where the test knows it
     int ready[2], stop[2], told[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(stop), 0);
@@ -813,9 +854,17 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
       char byte = 0;
       ASSERT_EQ(read(ready[0], &byte, 1), 1);
       ASSERT_EQ(byte, 'y');
+    } else if (c.plant == Plant::maps_the_door) {
+      mapping = std::make_unique<harness::Piped>(mapping_listener(b));
+      ASSERT_TRUE(mapping->wait_for_bytes("ready\n", kWaitMs)) << mapping->err();
+      listener = program_of(mapping->pid());
+      ASSERT_FALSE(listener.empty());
     } else {
       planted = listen_at(b.socket_path(), c.plant == Plant::full_backlog ? 0 : 8);
       ASSERT_GE(planted, 0);
+      // (Under an emulator the test's own /proc/self/exe names the test,
+      // not the emulator a watcher sees.)
+      if (!*harness::kEmulator) listener = program_of(getpid());
       set_non_blocking_for_test(planted);
       for (int i = 0, fd;
            c.plant == Plant::full_backlog && i < 16 && (fd = attach(b.socket_path(), true)) >= 0;
@@ -836,6 +885,12 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
         harness::Terminal sysop(b.watcher());
         EXPECT_EQ(sysop.wait_exit(kWaitMs), 1);
         EXPECT_NE(sysop.raw().find(c.says), std::string::npos) << sysop.raw();
+        if (c.plant == Plant::other_user) {
+          EXPECT_NE(sysop.raw().find("runs as uid 65534"), std::string::npos) << sysop.raw();
+        } else if (c.plant != Plant::full_backlog) {
+          EXPECT_NE(sysop.raw().find("its listener runs " + listener), std::string::npos)
+              << sysop.raw();
+        }
       } else {
         harness::Piped list(b.watcher({"--list"}));
         EXPECT_EQ(list.wait_exit(kWaitMs), 0);
@@ -853,6 +908,10 @@ TEST(Watch, PlantedSocketsAreNotTakenForTheDoor) {
       other.join();
     } else if (c.plant == Plant::other_program) {
       sent = what_watchers_sent(planted);
+    } else if (c.plant == Plant::maps_the_door) {
+      mapping->close_input();
+      EXPECT_EQ(mapping->wait_exit(kWaitMs), 0) << mapping->err();
+      EXPECT_NE(mapping->raw().find("sent:\n"), std::string::npos) << mapping->raw();
     }
     EXPECT_EQ(sent, "") << "a watcher talked to the planted socket";
     for (int fd : held) close(fd);
@@ -1016,6 +1075,104 @@ TEST(Watch, EightWatchersAtMost) {
   EXPECT_EQ(list.raw(), "Node 2: Sam Spaniel\n");
   for (int fd : watchers) close(fd);
   EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
+}
+
+
+// An upgrade during a visit: the package manager renames the new TAVR.EXE
+// over the running one, so the door's /proc/<pid>/exe names the old file
+// "... (deleted)". The running visit is still listed, watched, hung up and
+// dropped.
+TEST(Watch, VisitStaysWatchableAfterTheProgramIsReplaced) {
+  struct Case {
+    const char* key;
+    int code;
+  };
+  const Case cases[] = {{"H", 2}, {"D", 5}};
+  const auto boards = boards_for(std::size(cases));
+  for (const auto& b : boards) {  // the new programs copied before any door starts
+    ASSERT_TRUE(b->ok);
+    ASSERT_FALSE(b->board.dir.install(harness::program("TAVR.EXE"), "TAVR.NEW").empty());
+  }
+  in_parallel(std::size(cases), [&](size_t i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.key);
+    const WatchedBoard& b = *boards[i];
+    auto door = door_at_title(b);
+    ASSERT_EQ(std::rename(b.board.dir.file("TAVR.NEW").c_str(), b.board.exe.c_str()), 0);
+    EXPECT_NE(program_of(door->pid()).find(" (deleted)"), std::string::npos);
+    harness::Piped list(b.watcher({"--list"}));
+    EXPECT_EQ(list.wait_exit(kWaitMs), 0);
+    EXPECT_EQ(list.raw(), "Node 2: Sam Spaniel\n") << list.err();
+    harness::Terminal sysop(b.watcher());
+    ASSERT_TRUE(sysop_sees(*door, sysop, "PAW A KEY!")) << sysop.raw();
+    ASSERT_TRUE(sysop.send(c.key));
+    EXPECT_EQ(door->wait_exit(kWaitMs), c.code);
+    EXPECT_EQ(sysop.wait_exit(kWaitMs), 0);
+    EXPECT_FALSE(socket_file(b.socket_path()));
+  });
+}
+
+// Gives every file of `dir` (and `dir` itself) to nobody.
+bool give_to_nobody(const std::string& dir) {
+  std::error_code ec;
+  if (lchown(dir.c_str(), harness::kNobody, harness::kNogroup) != 0) return false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    if (lchown(entry.path().c_str(), harness::kNobody, harness::kNogroup) != 0) return false;
+  }
+  return !ec;
+}
+
+// The door runs as the board's user (nobody here, owning the door
+// directory), and eight watchers of that user sit on the node reading
+// nothing: a ninth of theirs is turned away, but root still watches the
+// visit and hangs up.
+TEST(Watch, RootWatchesPastEightWatchersOfTheBoardsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as nobody";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv (util-linux)";
+  WatchedBoard b;
+  ASSERT_TRUE(b.ok);
+  ASSERT_TRUE(give_to_nobody(b.board.dir.path()));
+  harness::Options o = b.board.options();
+  o.argv = harness::with_emulator(o.argv);
+  o.argv.insert(o.argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  harness::Terminal door(o);
+  ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
+
+  // Eight quiet watchers of nobody's, and a ninth told the node is full.
+  int ready[2], stop[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(stop), 0);
+  std::thread quiet([&, path = b.socket_path()] {
+    harness::as_nobody([&] {
+      std::vector<int> watchers;
+      bool greeted = true;
+      for (int i = 0; i < 8; ++i) {
+        watchers.push_back(attach(path));
+        pollfd p{watchers.back(), POLLIN, 0};
+        greeted = greeted && watchers.back() >= 0 && poll(&p, 1, kWaitMs) == 1;
+      }
+      const int ninth = attach(path);
+      const bool full = ninth >= 0 && read_to_end(ninth).find(std::string("X\0\0", 3)) !=
+                                          std::string::npos;
+      char byte = greeted && full ? 'y' : 'n';
+      return write(ready[1], &byte, 1) == 1 && read(stop[0], &byte, 1) == 1;
+    });
+  });
+  const auto watch_as_root = [&] {
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y') << "the eight were not taken, or the ninth was not turned away";
+    harness::Terminal sysop(b.watcher());
+    ASSERT_TRUE(sysop_sees(door, sysop, "PAW A KEY!")) << sysop.raw();
+    ASSERT_TRUE(sysop.send("H"));
+    EXPECT_EQ(door.wait_exit(kWaitMs), 2);
+    EXPECT_EQ(sysop.wait_exit(kWaitMs), 0);
+  };
+  watch_as_root();
+  ASSERT_EQ(write(stop[1], "x", 1), 1);
+  quiet.join();
+  for (int fd : {ready[0], ready[1], stop[0], stop[1]}) close(fd);
 }
 
 }  // namespace

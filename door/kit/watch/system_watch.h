@@ -18,7 +18,11 @@
 namespace kitsys {
 
 // At most this many watchers at once; the next is told so and closed.
+// Root's watchers have places of their own, as many again past these: the
+// board's user may fill the eight (any of its programs can connect), and
+// the sysop working as root is never locked out by them.
 inline constexpr int kMaxWatchers = 8;
+inline constexpr int kMaxRootWatchers = 8;
 
 // Listens at `name` in `directory`; a crash of the door removes the socket
 // file (the line layer's crash cleanup) until watch_stop. A socket file left there by a door that
@@ -29,8 +33,9 @@ inline constexpr int kMaxWatchers = 8;
 int watch_listen(const std::string& directory, const std::string& name);
 // A waiting watcher of this user or root (non-blocking), or -1 when none is
 // waiting. Other peers are closed at once, and so is one that would leave
-// the door too few descriptors for the visit's own files.
-int watch_accept(int listen_fd);
+// the door too few descriptors for the visit's own files. *from_root (may
+// be null) tells whether the watcher is root's.
+int watch_accept(int listen_fd, bool* from_root = nullptr);
 // Sends what the watcher takes now, without waiting: the count of bytes
 // taken (0 when its buffer is full), -1 when it is gone.
 long watch_send(int fd, const char* data, size_t size);
@@ -60,9 +65,17 @@ void watch_open_standard_descriptors();
 bool watch_on_terminal();
 
 // Connects to `name` in `directory` and checks who listens there: the
-// connected descriptor with `reach` ok, else -1 and why.
+// connected descriptor with `reach` ok, else -1 and why. The listener is
+// the door when its process runs as the directory's owner or as this
+// user, and runs the directory's `program`: its /proc/<pid>/exe is that
+// file, or names it "<path> (deleted)" (the program was replaced during
+// the visit, as a package upgrade does); under an emulator (an exe named
+// qemu-*) the program is found the same way among its mappings. With
+// not_the_door, *listener (may be null) says who listens instead: "runs
+// <program>" or "runs as uid <n>" (unescaped).
 int watch_connect(const std::string& directory, const std::string& name,
-                  const std::string& program, WatchReach& reach);
+                  const std::string& program, WatchReach& reach,
+                  std::string* listener = nullptr);
 // Sends all bytes (blocking); false when the door is gone.
 bool watch_send_all(int fd, const char* data, size_t size);
 // Waits up to timeout_ms until `a` or `b` has input: bit 1 for `a`, bit 2

@@ -5,14 +5,15 @@
 namespace kitsys {
 
 int watch_listen(const std::string&, const std::string&) { return -1; }
-int watch_accept(int) { return -1; }
+int watch_accept(int, bool*) { return -1; }
 long watch_send(int, const char*, size_t) { return -1; }
 int watch_receive(int, char*, size_t) { return -1; }
 void watch_close(int) {}
 void watch_stop(int) {}
 void watch_open_standard_descriptors() {}
 bool watch_on_terminal() { return false; }
-int watch_connect(const std::string&, const std::string&, const std::string&, WatchReach& reach) {
+int watch_connect(const std::string&, const std::string&, const std::string&, WatchReach& reach,
+                  std::string*) {
   reach = WatchReach::no_visit;
   return -1;
 }

@@ -126,11 +126,6 @@ bool peer_of(int fd, ucred& peer) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
 }
 
-bool peer_allowed(int fd) {
-  ucred peer{};
-  return peer_of(fd, peer) && (peer.uid == 0 || peer.uid == geteuid());
-}
-
 bool leaves_reserve(int fd) {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
@@ -147,11 +142,39 @@ void sleep_ms(int ms) {
   nanosleep(&pause, nullptr);
 }
 
-// Whether the process `pid` has the file `door` mapped: a program run
-// through an emulator (qemu-user, on a board that runs another machine's
-// build) shows the emulator as its /proc/<pid>/exe, and the program itself
-// only among its mappings.
-bool maps_program(pid_t pid, const struct stat& door) {
+// The door's program as a running process shows it: the file itself, and
+// its full name ("" when /proc cannot tell the directory's).
+struct DoorProgram {
+  struct stat file {};
+  std::string path;
+};
+
+// A file a process runs or maps, as /proc names it: the door's program
+// when it is that file, or when it is the file once named `path` that has
+// since been replaced (the kernel adds " (deleted)" to an unlinked name).
+bool is_door(const DoorProgram& door, dev_t dev, ino_t ino, const std::string& name) {
+  if (ino != 0 && dev == door.file.st_dev && ino == door.file.st_ino) return true;
+  return !door.path.empty() && name == door.path + " (deleted)";
+}
+
+std::string link_text(const std::string& link) {
+  char text[4096];
+  const ssize_t n = readlink(link.c_str(), text, sizeof text);
+  return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n))
+                                                        : "";
+}
+
+// An emulator's name: qemu-user (qemu-aarch64, qemu-arm-static, ...),
+// which runs another machine's program in its own process.
+bool is_emulator(const std::string& exe) {
+  const size_t slash = exe.rfind('/');
+  return exe.compare(slash == std::string::npos ? 0 : slash + 1, 5, "qemu-") == 0;
+}
+
+// Whether the process `pid` has the door's program mapped: a program run
+// through an emulator shows the emulator as its /proc/<pid>/exe, and the
+// program itself only among its mappings.
+bool maps_door(pid_t pid, const DoorProgram& door) {
   const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
   FILE* file = fopen(maps.c_str(), "re");
   if (file == nullptr) return false;
@@ -160,34 +183,45 @@ bool maps_program(pid_t pid, const struct stat& door) {
   while (!found && fgets(line, sizeof line, file) != nullptr) {
     unsigned int dev_major = 0, dev_minor = 0;
     unsigned long long inode = 0;
-    if (sscanf(line, "%*s %*s %*s %x:%x %llu", &dev_major, &dev_minor, &inode) == 3) {
-      found = inode != 0 && inode == door.st_ino && dev_major == major(door.st_dev) &&
-              dev_minor == minor(door.st_dev);
+    int name_at = 0;
+    if (sscanf(line, "%*s %*s %*s %x:%x %llu %n", &dev_major, &dev_minor, &inode, &name_at) < 3 ||
+        inode == 0) {
+      continue;
     }
+    std::string name(line + name_at);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    found = is_door(door, makedev(dev_major, dev_minor), static_cast<ino_t>(inode), name);
   }
   fclose(file);
   return found;
 }
 
-// The listener's process runs `program` of the directory `dir_fd` (the
-// same file: its /proc/<pid>/exe, or a mapping of it under an emulator),
-// as the directory's owner or as this user. Without /proc the program
-// cannot be told; the user still is.
-bool door_listens(int fd, int dir_fd, const std::string& program) {
+// The listener's process runs `program` of the directory `dir_fd` as the
+// directory's owner or as this user (see watch_connect). Without /proc the
+// program cannot be told; the user still is. When it is not the door,
+// `listener` says who it is.
+bool door_listens(int fd, int dir_fd, const std::string& program, std::string& listener) {
   ucred peer{};
   struct stat dir {};
   if (!peer_of(fd, peer) || fstat(dir_fd, &dir) != 0) return false;
-  if (peer.uid != dir.st_uid && peer.uid != geteuid()) return false;
+  if (peer.uid != dir.st_uid && peer.uid != geteuid()) {
+    listener = "runs as uid " + std::to_string(peer.uid);
+    return false;
+  }
   struct stat own {};
   if (stat("/proc/self/exe", &own) != 0) return true;
-  struct stat runs {
-  }, door{};
-  if (fstatat(dir_fd, program.c_str(), &door, 0) != 0) return false;
-  const std::string exe = "/proc/" + std::to_string(peer.pid) + "/exe";
-  if (stat(exe.c_str(), &runs) == 0 && runs.st_dev == door.st_dev && runs.st_ino == door.st_ino) {
-    return true;
-  }
-  return maps_program(peer.pid, door);
+  DoorProgram door;
+  if (fstatat(dir_fd, program.c_str(), &door.file, 0) != 0) return false;
+  const std::string dir_path = link_text("/proc/self/fd/" + std::to_string(dir_fd));
+  if (!dir_path.empty()) door.path = dir_path + (dir_path.back() == '/' ? "" : "/") + program;
+  const std::string exe_link = "/proc/" + std::to_string(peer.pid) + "/exe";
+  const std::string exe = link_text(exe_link);
+  struct stat runs {};
+  const bool known = stat(exe_link.c_str(), &runs) == 0;
+  if (is_door(door, known ? runs.st_dev : 0, known ? runs.st_ino : 0, exe)) return true;
+  if (is_emulator(exe) && maps_door(peer.pid, door)) return true;
+  listener = "runs " + (exe.empty() ? "a program this user cannot see" : exe);
+  return false;
 }
 
 // A connect that goes through within the limit: 0, else -1 with errno
@@ -236,11 +270,15 @@ int watch_listen(const std::string& directory, const std::string& name) {
   return -1;
 }
 
-int watch_accept(int listen_fd) {
+int watch_accept(int listen_fd, bool* from_root) {
   for (;;) {
     int fd = above_standard(accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (fd < 0) return -1;
-    if (peer_allowed(fd) && leaves_reserve(fd)) return fd;
+    ucred peer{};
+    if (peer_of(fd, peer) && (peer.uid == 0 || peer.uid == geteuid()) && leaves_reserve(fd)) {
+      if (from_root) *from_root = peer.uid == 0;
+      return fd;
+    }
     close(fd);
   }
 }
@@ -291,7 +329,7 @@ void watch_open_standard_descriptors() {
 bool watch_on_terminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
 int watch_connect(const std::string& directory, const std::string& name, const std::string& program,
-                  WatchReach& reach) {
+                  WatchReach& reach, std::string* listener) {
   reach = WatchReach::no_visit;
   sockaddr_un address;
   if (!make_address(name, address)) return -1;
@@ -304,8 +342,10 @@ int watch_connect(const std::string& directory, const std::string& name, const s
     close(fd);
     fd = -1;
   }
-  if (fd >= 0 && !door_listens(fd, dir_fd, program)) {
+  std::string who;
+  if (fd >= 0 && !door_listens(fd, dir_fd, program, who)) {
     reach = WatchReach::not_the_door;
+    if (listener) *listener = who;
     close(fd);
     fd = -1;
   }
