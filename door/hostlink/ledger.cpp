@@ -14,6 +14,7 @@
 #include <array>
 
 #include "door/hostlink/share.h"
+#include "door/hostlink/sysop_log.h"
 #include "door/hostlink/turn_record.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
@@ -50,8 +51,13 @@ bool read_failed(const platform::File& ledger) {
   return ledger.last_error().step() == platform::Step::read;
 }
 
+// Every way the visit goes uncounted is told to the sysop (sysop_log.h).
+constexpr const char* kUncounted = "the visit was not counted in the ledger";
+
 bool write_at(platform::File& ledger, int64_t offset, const Bytes& bytes) {
-  return ledger.seek(offset, SEEK_SET) && ledger.write(bytes.data(), bytes.size());
+  if (ledger.seek(offset, SEEK_SET) && ledger.write(bytes.data(), bytes.size())) return true;
+  log_loss(kUncounted, ledger.last_error());
+  return false;
 }
 
 // A new day (or a ledger shorter than one record): the ledger becomes the
@@ -59,7 +65,10 @@ bool write_at(platform::File& ledger, int64_t offset, const Bytes& bytes) {
 // through the locked descriptor itself: a second open and close of the same
 // file would drop the lock where the platform falls back to POSIX locks.
 void start_new_day(platform::File& ledger, const Bytes& caller) {
-  if (ledger.size() > kRecord && !ledger.truncate(0)) return;
+  if (ledger.size() > kRecord && !ledger.truncate(0)) {
+    log_loss(kUncounted, ledger.last_error());
+    return;
+  }
   write_at(ledger, 0, caller);
 }
 
@@ -99,22 +108,33 @@ int16_t count_visit(platform::File& ledger, int32_t number, Bytes stored) {
 int16_t check_turns() {
   const TurnRecord caller = make_turn_record(door_control.user_name, today());
   const Bytes caller_bytes = encode_turn_record(caller);
-  platform::File ledger = share_open_update(visit.ledger_path, "r+b");
+  platform::Status why;
+  platform::File ledger = share_open_update(visit.ledger_path, "r+b", &why);
   // Held by another for the whole wait, or impossible to open: the visit
   // goes on uncounted, and nobody's counts are wiped.
-  if (!ledger.is_open()) return 0;
+  if (!ledger.is_open()) {
+    log_loss(kUncounted, why);
+    return 0;
+  }
 
   Bytes first{};
   if (!ledger.seek(0, SEEK_SET) || !read_record(ledger, first) ||
       decode_turn_record(first.data()).day != caller.day || written_before_today(ledger)) {
-    if (!read_failed(ledger)) start_new_day(ledger, caller_bytes);
+    if (!read_failed(ledger)) {
+      start_new_day(ledger, caller_bytes);
+    } else {
+      log_loss(kUncounted, ledger.last_error());
+    }
     return 0;
   }
   Bytes found{};
   int32_t full_records = 0;
   const int32_t number = find_caller(ledger, caller, found, full_records);
   if (number > 0) return count_visit(ledger, number, found);
-  if (read_failed(ledger)) return 0;  // uncounted, as when the ledger cannot be opened
+  if (read_failed(ledger)) {  // uncounted, as when the ledger cannot be opened
+    log_loss(kUncounted, ledger.last_error());
+    return 0;
+  }
   // A new caller today. The record goes at the first record boundary after
   // the whole records, over a torn partial tail if there is one, so every
   // later record stays on its 41-byte boundary.

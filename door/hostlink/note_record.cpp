@@ -6,6 +6,7 @@
 #include "door/hostlink/info_file.h"
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
+#include "door/hostlink/sysop_log.h"
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
 #include "door/kit/fixed_field.h"
@@ -27,8 +28,9 @@ void get_field(char (&field)[N], const unsigned char* in) {
 
 // The one failure the caller is told of: the award on screen did not reach
 // the host game. On a line of its own, so the award's frame below it starts
-// at the left. Always false.
-bool note_lost(const std::string& path) {
+// at the left; the sysop learns why in the system log. Always false.
+bool note_lost(const std::string& path, const platform::Status& why) {
+  log_loss("a note was not written", why);
   door_printf("Can't open file: %s.", path.c_str());
   door_display(LINE_BREAK);
   return false;
@@ -83,8 +85,9 @@ bool note_write(const std::string& heading, const std::string& text, const std::
   copy_field(record.extra_code, extra_code, FieldFill::padded);
   copy_field(record.heading, full_heading, FieldFill::padded);
 
-  platform::File file = share_open_update(path, "r+b");
-  if (!file.is_open()) return note_lost(path);
+  platform::Status why;
+  platform::File file = share_open_update(path, "r+b", &why);
+  if (!file.is_open()) return note_lost(path, why);
   // The note goes at the end, on a record boundary: part of a record left
   // there (a writer killed in the middle of its write) is written over, so
   // the host game never reads the records after it out of step.
@@ -94,6 +97,7 @@ bool note_write(const std::string& heading, const std::string& text, const std::
   // In one piece under the lock; a failed or short write is cut back.
   const bool written =
       size >= 0 && file.seek(at, SEEK_SET) && file.write(bytes.data(), bytes.size());
+  why = file.last_error();
   share_close(file);
-  return written || note_lost(path);
+  return written || note_lost(path, why);
 }

@@ -61,15 +61,18 @@ void share_close(platform::File& file) { file.close(); }
 // open was held for the whole wait, or may not be opened: that failure
 // stands. The open's own answer tells which, not a second look at the name,
 // which could see another file.
-platform::File share_open_update(const std::string& path, const char* mode) {
+platform::File share_open_update(const std::string& path, const char* mode,
+                                 platform::Status* why) {
   platform::File file;
+  platform::Status status;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    platform::Status status;
+    status = platform::Status();
     file = share_open(path, mode, existing_access(mode), &status);
     if (file.is_open() || !status.missing()) break;
-    platform::File created = share_open_append(path, mode);
+    platform::File created = share_open(path, mode, platform::Access::append, &status);
     if (!created.is_open()) break;
     share_close(created);
   }
+  if (why) *why = status;
   return file;
 }

@@ -32,7 +32,9 @@ void share_close(platform::File& file);
 // one: the file is created by an append open (which writes nothing), then
 // opened as existing. Writes go where the caller seeks. For files that are
 // read and changed in place under one lock (the ledger, the news file).
-platform::File share_open_update(const std::string& path, const char* mode);
+// *why (may be null) tells why it did not open.
+platform::File share_open_update(const std::string& path, const char* mode,
+                                 platform::Status* why = nullptr);
 
 // How long a shared open waits for a held file, and the pause between tries.
 constexpr int64_t SHARE_WAIT_LIMIT_MS = platform::kHeldWaitMs;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct Visit {
   bool note_heading_given = false;
   // The state of the one pseudo-random generator (random.cpp).
   uint32_t random_state = 1;
+  // The files whose loss this visit has told the sysop of (sysop_log.cpp).
+  std::set<std::string> losses_logged;
 };
 
 extern Visit visit;

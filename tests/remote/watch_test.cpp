@@ -1099,7 +1099,11 @@ TEST(Watch, VisitStaysWatchableAfterTheProgramIsReplaced) {
     const WatchedBoard& b = *boards[i];
     auto door = door_at_title(b);
     ASSERT_EQ(std::rename(b.board.dir.file("TAVR.NEW").c_str(), b.board.exe.c_str()), 0);
-    EXPECT_NE(program_of(door->pid()).find(" (deleted)"), std::string::npos);
+    // (Under an emulator the exe is the emulator's; the program is one of
+    // its mappings, named the same way.)
+    if (!*harness::kEmulator) {
+      EXPECT_NE(program_of(door->pid()).find(" (deleted)"), std::string::npos);
+    }
     harness::Piped list(b.watcher({"--list"}));
     EXPECT_EQ(list.wait_exit(kWaitMs), 0);
     EXPECT_EQ(list.raw(), "Node 2: Sam Spaniel\n") << list.err();
