@@ -65,6 +65,9 @@ if ! $only_build; then
   need libgtest-dev /usr/include/gtest/gtest.h
   need libgmock-dev /usr/include/gmock/gmock.h
   need libvterm-dev /usr/include/vterm.h
+  # A host program that maps TAVR.EXE without being an emulator (the watch
+  # test's planted listener).
+  need python3-minimal /usr/bin/python3
 fi
 
 [ -z "$missing" ] && exit 0
