@@ -12,11 +12,15 @@
 #include "door/kit/line/fake_line.h"
 #include "door/kit/line/line.h"
 #include "platform/fake_clock.h"
+#include "platform/system_log.h"
 
 namespace test_support {
 
-// A fresh visit in `dir` (ending in '/'), on `line` and `clock`.
+// A fresh visit in `dir` (ending in '/'), on `line` and `clock`. What the
+// visit would tell the system log goes nowhere (a test that reads it puts
+// its own sink in).
 inline void begin_visit(const std::string& dir, platform::FakeClock& clock, FakeLine& line) {
+  platform::set_system_log_sink([](const std::string&) {});
   platform::set_clock(&clock);
   door_reset_for_tests();
   door_use_line(&line);
@@ -31,6 +35,7 @@ inline void end_visit(const std::filesystem::path& dir) {
   door_reset_for_tests();
   door_use_line(nullptr);
   platform::set_clock(nullptr);
+  platform::set_system_log_sink(nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }

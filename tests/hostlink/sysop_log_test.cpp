@@ -26,10 +26,6 @@ class SysopLogTest : public HostlinkTest {
     start_kit();
     write_file("INFO.3", "12\r\n");  // player 12: NOTE.12
   }
-  void TearDown() override {
-    platform::set_system_log_sink(nullptr);
-    HostlinkTest::TearDown();
-  }
   std::vector<std::string> logged;
 };
 
