@@ -12,8 +12,9 @@
 // A door directory may be writable by others: tavrwatch talks only to a
 // socket whose listener is the directory's TAVR.EXE (or the one an upgrade
 // replaced during the visit), run by the directory's owner or by the
-// sysop's own user, and only to one that answers within a second or two. Whatever it prints of the caller's name or of names it was given
-// is escaped, so no control sequence reaches the sysop's terminal.
+// sysop's own user, and only to one that answers within a second or two. Whatever it prints of the
+// caller's name or of names it was given is escaped, so no control sequence reaches the sysop's
+// terminal.
 //
 // Exit codes: 0 the watch ended (Q, or the visit ended), 1 no visit on that
 // node, the node does not answer or is no door of this directory, the

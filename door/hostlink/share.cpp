@@ -61,8 +61,7 @@ void share_close(platform::File& file) { file.close(); }
 // open was held for the whole wait, or may not be opened: that failure
 // stands. The open's own answer tells which, not a second look at the name,
 // which could see another file.
-platform::File share_open_update(const std::string& path, const char* mode,
-                                 platform::Status* why) {
+platform::File share_open_update(const std::string& path, const char* mode, platform::Status* why) {
   platform::File file;
   platform::Status status;
   for (int attempt = 0; attempt < 3; ++attempt) {

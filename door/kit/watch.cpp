@@ -26,8 +26,8 @@ constexpr char kEsc = 27;
 
 struct Watcher {
   int fd = -1;
-  std::string out;     // frames it has not taken yet
-  bool root = false;   // root's: one of the places past the eight
+  std::string out;    // frames it has not taken yet
+  bool root = false;  // root's: one of the places past the eight
 };
 
 struct Watch {
@@ -132,8 +132,7 @@ void accept_watchers() {
   int fd;
   bool root = false;
   for (int looked = 0;
-       looked < kAcceptsPerLook && (fd = kitsys::watch_accept(w.listen_fd, &root)) >= 0;
-       ++looked) {
+       looked < kAcceptsPerLook && (fd = kitsys::watch_accept(w.listen_fd, &root)) >= 0; ++looked) {
     if (!room_for(root)) {
       turn_away(fd);
       continue;

@@ -55,7 +55,8 @@ TEST_F(SysopLogTest, EveryLossOnceAVisitWithNodeFileAndReason) {
     if (c.held) {
       write_file(c.file, "");
       platform::Status status;
-      holder = platform::File::open_locked(path(c.file), platform::Access::existing, false, &status);
+      holder =
+          platform::File::open_locked(path(c.file), platform::Access::existing, false, &status);
       ASSERT_TRUE(status.ok()) << status.message();
     } else {
       std::filesystem::create_directory(dir / c.file);

@@ -98,7 +98,8 @@ TEST_F(SystemLogTest, SyslogMessageOnTheSocket) {
     const std::string end = type == SOCK_DGRAM ? "" : std::string(1, '\0');
     EXPECT_EQ(received(fd, type), "<12>Dec 22 12:00:00 TAVR[" + pid +
                                       "]: node 2: a news entry was not written: /srv/PWL.NWS: "
-                                      "cannot open" + end);
+                                      "cannot open" +
+                                      end);
     close(fd);
   }
 }

@@ -69,11 +69,13 @@ TEST(SystemLog, WhatTheDoorLosesReachesTheSysopOnce) {
     const char* why;
   };
   const Case cases[] = {
-      {"root's files, the door as the board's user", true,
+      {"root's files, the door as the board's user",
+       true,
        {{"the visit was not counted in the ledger", "TAVR.DAT"},
         {"a news entry was not written", "PWL.NWS"}},
        ": cannot open: Permission denied"},
-      {"the board's user's links, the door as root", false,
+      {"the board's user's links, the door as root",
+       false,
        {{"the visit was not counted in the ledger", "TAVR.DAT"},
         {"a note was not written", "NOTE.7"}},
        ""},
@@ -94,9 +96,8 @@ TEST(SystemLog, WhatTheDoorLosesReachesTheSysopOnce) {
         ASSERT_EQ(chmod(board.dir.file(name).c_str(), 0644), 0);
       } else {
         ASSERT_TRUE(system.write_file(name, ""));
-        ASSERT_TRUE(harness::as_nobody([&] {
-          return symlink(system.file(name).c_str(), board.dir.file(name).c_str()) == 0;
-        }));
+        ASSERT_TRUE(harness::as_nobody(
+            [&] { return symlink(system.file(name).c_str(), board.dir.file(name).c_str()) == 0; }));
       }
     }
 
@@ -122,8 +123,7 @@ TEST(SystemLog, WhatTheDoorLosesReachesTheSysopOnce) {
       EXPECT_EQ(door.raw().find(name), std::string::npos) << "the caller was told of " << name;
     }
     for (const char* name : {"PWL.NWS", "TAVR.DAT"}) {  // (the note reached NOTE.7)
-      EXPECT_EQ(c.door_as_nobody ? board.dir.read_file(name) : system.read_file(name), "")
-          << name;
+      EXPECT_EQ(c.door_as_nobody ? board.dir.read_file(name) : system.read_file(name), "") << name;
     }
     if (!c.door_as_nobody) {
       EXPECT_EQ(system.read_file("NOTE.7"), "");
@@ -136,8 +136,8 @@ TEST(SystemLog, WhatTheDoorLosesReachesTheSysopOnce) {
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].rfind("<12>", 0), 0u) << got[i];
       const std::string line = got[i].substr(got[i].find(" TAVR[") + 1);
-      const std::string start = ident + "node 2: " + c.lost[i].first + ": " +
-                                board.dir.file(c.lost[i].second) + ": ";
+      const std::string start =
+          ident + "node 2: " + c.lost[i].first + ": " + board.dir.file(c.lost[i].second) + ": ";
       EXPECT_EQ(line.substr(0, start.size()), start) << line;
       if (*c.why) {
         EXPECT_EQ(line.substr(start.size() - 2), c.why) << line;

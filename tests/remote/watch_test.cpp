@@ -1077,7 +1077,6 @@ TEST(Watch, EightWatchersAtMost) {
   EXPECT_EQ(door->wait_exit(0), harness::kStillRunning);
 }
 
-
 // An upgrade during a visit: the package manager renames the new TAVR.EXE
 // over the running one, so the door's /proc/<pid>/exe names the old file
 // "... (deleted)". The running visit is still listed, watched, hung up and
@@ -1157,8 +1156,8 @@ TEST(Watch, RootWatchesPastEightWatchersOfTheBoardsUser) {
         greeted = greeted && watchers.back() >= 0 && poll(&p, 1, kWaitMs) == 1;
       }
       const int ninth = attach(path);
-      const bool full = ninth >= 0 && read_to_end(ninth).find(std::string("X\0\0", 3)) !=
-                                          std::string::npos;
+      const bool full =
+          ninth >= 0 && read_to_end(ninth).find(std::string("X\0\0", 3)) != std::string::npos;
       char byte = greeted && full ? 'y' : 'n';
       return write(ready[1], &byte, 1) == 1 && read(stop[0], &byte, 1) == 1;
     });

@@ -73,9 +73,8 @@ bool watch_on_terminal();
 // qemu-*) the program is found the same way among its mappings. With
 // not_the_door, *listener (may be null) says who listens instead: "runs
 // <program>" or "runs as uid <n>" (unescaped).
-int watch_connect(const std::string& directory, const std::string& name,
-                  const std::string& program, WatchReach& reach,
-                  std::string* listener = nullptr);
+int watch_connect(const std::string& directory, const std::string& name, const std::string& program,
+                  WatchReach& reach, std::string* listener = nullptr);
 // Sends all bytes (blocking); false when the door is gone.
 bool watch_send_all(int fd, const char* data, size_t size);
 // Waits up to timeout_ms until `a` or `b` has input: bit 1 for `a`, bit 2

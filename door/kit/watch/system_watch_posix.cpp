@@ -161,7 +161,7 @@ std::string link_text(const std::string& link) {
   char text[4096];
   const ssize_t n = readlink(link.c_str(), text, sizeof text);
   return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n))
-                                                        : "";
+                                                       : "";
 }
 
 // An emulator's name: qemu-user (qemu-aarch64, qemu-arm-static, ...),
