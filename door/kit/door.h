@@ -126,7 +126,7 @@ void door_detect_terminal(int flags);
 // Drops keys typed ahead.
 void door_clear_keys();
 // One key press (Enter is 13, Backspace 8). With wait false, 0 when none is
-// waiting. MAY END THE PROCESS: the line is serviced first and while
+// waiting (an Esc or a sequence whose rest may still come counts later). MAY END THE PROCESS: the line is serviced first and while
 // waiting (door_service).
 int door_get_key(bool wait);
 // Sends text as it stands (code page 437; LF CR line ends are the game's).
