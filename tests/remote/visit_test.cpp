@@ -473,11 +473,8 @@ TEST(RemoteVisit, SplitCursorReportsAreNoKeys) {
   }
   std::vector<std::unique_ptr<Board>> boards;
   for (const Visit& v : visits) {
-    const bool socket = v.transport == Transport::socket;
-    boards.push_back(std::make_unique<Board>());
-    ASSERT_TRUE(boards.back()->ok());
-    ASSERT_TRUE(boards.back()->write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS",
-                                          socket ? door32_sys() : door_sys()));
+    boards.push_back(board_with_drop_file(v.transport));
+    ASSERT_TRUE(boards.back());
   }
   in_parallel(visits.size(), [&](size_t i) {
     const Visit& v = visits[i];

@@ -108,6 +108,9 @@ int wait_fd(int fd, short events, int timeout_ms) {
 int64_t write_limit_ms = 60'000;
 bool write_stalled_out = false;
 bool final_writes = false;
+// When the door took its way out (the first look at a pending signal from
+// a write, or door_exit's last words); -1 while it has not.
+int64_t way_out_ms = -1;
 constexpr int kWriteSliceMs = 500;
 
 int64_t real_ms() {
@@ -138,10 +141,19 @@ ssize_t write_slice(int fd, const char* data, size_t size, int64_t slice_ms) {
 // door is on its way out (a signal came, or door_exit sends its last words)
 // no longer than kFinalWriteLimitMs, so a caller who stopped reading cannot
 // hold the node past its end.
+bool on_way_out() { return final_writes || pending_signal_end() != SignalEnd::none; }
+
 int64_t current_write_limit_ms() {
-  if (final_writes || pending_signal_end() != SignalEnd::none)
-    return std::min(write_limit_ms, kFinalWriteLimitMs);
-  return write_limit_ms;
+  return on_way_out() ? std::min(write_limit_ms, kFinalWriteLimitMs) : write_limit_ms;
+}
+
+// The moment a write's limit counts from: its last progress, or the moment
+// the door took its way out when that came later. The last words get their
+// own second, however long the write had been stuck before the signal.
+int64_t limit_counts_from(int64_t last_progress) {
+  if (!on_way_out()) return last_progress;
+  if (way_out_ms < 0) way_out_ms = real_ms();
+  return std::max(last_progress, way_out_ms);
 }
 
 bool write_all(int fd, const char* data, size_t size) {
@@ -152,7 +164,7 @@ bool write_all(int fd, const char* data, size_t size) {
     // short limit (a signal that came during a write which still moved some
     // bytes returns no EINTR, hence the look before each slice).
     if (hangup_seen) return false;
-    const int64_t left = current_write_limit_ms() - (real_ms() - last_progress);
+    const int64_t left = current_write_limit_ms() - (real_ms() - limit_counts_from(last_progress));
     if (left <= 0) {
       write_stalled_out = true;
       return false;
@@ -283,6 +295,7 @@ void clear_signals() {
   hangup_seen = 0;
   terminate_seen = 0;
   final_writes = false;
+  way_out_ms = -1;
   sysop_hangup_seen = 0;
   drop_seen = 0;
   write_stalled_out = false;
@@ -292,7 +305,10 @@ void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limi
 
 bool write_stalled() { return write_stalled_out; }
 
-void begin_final_writes() { final_writes = true; }
+void begin_final_writes() {
+  final_writes = true;
+  limit_counts_from(0);  // the way out is taken now, if no signal took it before
+}
 
 bool line_lost_by_signal() { return hangup_seen != 0; }
 
