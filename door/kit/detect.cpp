@@ -146,6 +146,8 @@ void probe_remote_terminal() {
   // A hang-up during the probe ends the visit here, before the game
   // writes anything for it.
   door_service();
+  // What the caller typed meanwhile is the next screen's, in order.
+  k.probe_keys = k.keys.size();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ int take_key() {
   KitState& k = kit();
   int key = k.keys.front();
   k.keys.pop_front();
+  if (k.probe_keys > 0) --k.probe_keys;
   return key;
 }
 
@@ -126,7 +127,12 @@ void door_clear_keys() {
   // Bounded, so a caller who keeps typing cannot hold the door here.
   for (int i = 0; i < 64 && kit_pump_input(0) > 0; ++i) {
   }
-  kit().keys.clear();
+  // The keys typed while the probe waited were typed before any screen
+  // was drawn: they stay, once.
+  KitState& k = kit();
+  k.keys.erase(k.keys.begin() + static_cast<std::ptrdiff_t>(std::min(k.probe_keys, k.keys.size())),
+               k.keys.end());
+  k.probe_keys = 0;
 }
 
 int door_get_key(bool wait) {
