@@ -519,6 +519,37 @@ void check_stalled_signal(const StalledSignalCase& c, const Board& board) {
   }
 }
 
+// The closing screen's two seconds (the shipped program's real pause) are
+// one sleep: a hang-up or the sysop's signal in the middle of it still ends
+// the visit at once, with the signal's code.
+TEST(ClosingPause, ASignalEndsItAtOnce) {
+  const std::pair<int, int> signals[] = {{SIGHUP, 1}, {SIGTERM, 1}, {SIGUSR1, 2}, {SIGUSR2, 5}};
+  std::vector<std::unique_ptr<Board>> boards;
+  for (size_t i = 0; i < std::size(signals); ++i) {
+    boards.push_back(board_with_drop_file(Transport::pty));
+    ASSERT_TRUE(boards.back());
+    ASSERT_FALSE(boards.back()->dir.install(harness::shipped_program("TAVR.EXE")).empty());
+  }
+  in_parallel(std::size(signals), [&](size_t i) {
+    const auto [sig, code] = signals[i];
+    SCOPED_TRACE(strsignal(sig));
+    std::unique_ptr<Line> line = start(*boards[i], Transport::pty);
+    ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << visible(line->raw());
+    ASSERT_TRUE(line->send(" "));
+    ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << visible(line->raw());
+    ASSERT_TRUE(line->send("r"));
+    ASSERT_TRUE(line->wait_for("Pawlands\n\r\n\r\n\r\n\r\n\r\n\r", kWaitMs, 0))
+        << visible(line->raw());
+    line->wait_for("never shown", 500, 0);  // well into the pause
+    ASSERT_TRUE(line->signal(sig));
+    const long long signalled = now_ms();
+    EXPECT_EQ(line->wait_exit(kWaitMs), code);
+    const long long took = now_ms() - signalled;
+    std::printf("[ closing pause ] %s: exit after %lld ms\n", strsignal(sig), took);
+    EXPECT_LT(took, 300) << "the pause went on after the signal";
+  });
+}
+
 TEST(StalledReader, ASignalAfterAStallStillHandsTheTerminalBack) {
   std::vector<StalledSignalCase> cases;
   const std::pair<int, int> signals[] = {

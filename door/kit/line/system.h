@@ -26,6 +26,11 @@ SignalEnd pending_signal_end();
 void install_signal_handlers();
 // Forgets signals seen so far, and a stalled write (tests).
 void clear_signals();
+// Sleeps `ms` on the program's clock (platform::clock()), ending at once
+// when one of the signals above comes, also one that comes just before the
+// sleep begins. On Linux one sleep; on Windows, whose sleep no console
+// event cuts short, a look at the event every 100 ms.
+void sleep_unless_signalled(int ms);
 
 // One cleanup that a crash (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL) runs
 // after the terminal is given back and before the signal ends the process:

@@ -18,6 +18,7 @@
 
 #include "door/kit/line/line_win32.h"
 #include "door/kit/line/system.h"
+#include "platform/clock.h"
 
 namespace kitsys {
 
@@ -93,6 +94,13 @@ void clear_signals() {
   final_writes = false;
   way_out_ms = -1;
   if (hangup_event) ResetEvent(hangup_event);
+}
+
+void sleep_unless_signalled(int ms) {
+  constexpr int kSliceMs = 100;
+  for (int left = ms; left > 0 && !hangup_seen; left -= kSliceMs) {
+    platform::clock().sleep_ms(left < kSliceMs ? left : kSliceMs);
+  }
 }
 
 void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limit_ms : 1; }
