@@ -50,6 +50,11 @@ TEST(KeyDecoder, OneKeyPerKeyPress) {
       {{"x\x1b[5;80R\x1b[5;80R\x1b"}, {'x', 27}},
       {{"\x1b[12R", "\x1b[;5R", "\x1b[1;2;3R", "\x1b[?5;8R"}, {SEQ, SEQ, SEQ, SEQ}},
       {{"\x1b[1234567890;1234567890R"}, {SEQ}},  // wider than any screen
+      // Nothing more came: an unfinished ESC [ sequence is no key press
+      // (a terminal sends a key's sequence whole), an unfinished ESC O one is.
+      {{"\x1b["}, {}},
+      {{"x\x1b[12;4"}, {'x'}},
+      {{"\x1bO"}, {SEQ}},
   };
   for (const Case& c : cases) {
     std::string shown;
