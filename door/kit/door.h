@@ -129,8 +129,9 @@ void door_detect_terminal(int flags);
 // typed while the probe waited (no screen was drawn yet for them to skip).
 void door_clear_keys();
 // One key press (Enter is 13, Backspace 8). With wait false, 0 when none is
-// waiting (an Esc or a sequence whose rest may still come counts later). MAY END THE PROCESS: the
-// line is serviced first and while waiting (door_service).
+// waiting (an Esc or a sequence whose rest may still come counts later).
+// MAY END THE PROCESS: the line is serviced first and while waiting
+// (door_service).
 int door_get_key(bool wait);
 // Sends text as it stands (code page 437; LF CR line ends are the game's).
 void door_display(const char* text);

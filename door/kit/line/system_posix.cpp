@@ -330,8 +330,8 @@ void sleep_unless_signalled(int ms) {
   platform::Clock& clock = platform::clock();
   const int64_t end = clock.monotonic_ms() + ms;
   sleeping = 1;
-  // One sleep; it ends early at a signal (nanosleep gives EINTR), and only
-  // another signal (a window's resize, the write timer) makes it go on.
+  // One sleep; a signal cuts it short (nanosleep gives EINTR), and only one
+  // that ends no visit (a window's resize) has it sleep on for the rest.
   for (int64_t left = ms; left > 0 && pending_signal_end() == SignalEnd::none;
        left = end - clock.monotonic_ms()) {
     clock.sleep_ms(static_cast<int>(left));
