@@ -142,10 +142,12 @@ void probe_remote_terminal() {
   settle_flags(answer);
   KitState& k = kit();
   k.decoder.set_utf8(door_control.user_utf8);
-  k.decoder.feed(answer.keys.data(), answer.keys.size(), k.keys);
+  k.decoder.feed(answer.keys.data(), answer.keys.size(), k.keys, platform::clock().monotonic_ms());
   // A hang-up during the probe ends the visit here, before the game
   // writes anything for it.
   door_service();
+  // What the caller typed meanwhile is the next screen's, in order.
+  k.probe_keys = k.keys.size();
 }
 
 }  // namespace

@@ -119,15 +119,19 @@ void door_service();
 // says; for a remote caller the drop file's flags, then a probe of at most
 // about two seconds that can add ANSI, RIPscrip and UTF-8 (`flags`: 0). A
 // node whose CharacterSet is CP437 or UTF8 gets no probe: that set and the
-// drop file's flags stand. MAY END THE PROCESS as door_service does: a
-// caller who hangs up during the probe ends the visit here, before the game
-// writes anything for it.
+// drop file's flags stand. Keys typed while the probe waits are kept, in
+// order, for the screen that follows (only the terminal's answer is taken
+// out). MAY END THE PROCESS as door_service does: a caller who hangs up
+// during the probe ends the visit here, before the game writes anything
+// for it.
 void door_detect_terminal(int flags);
-// Drops keys typed ahead.
+// Drops keys typed ahead; the first call after the probe leaves the keys
+// typed while the probe waited (no screen was drawn yet for them to skip).
 void door_clear_keys();
 // One key press (Enter is 13, Backspace 8). With wait false, 0 when none is
-// waiting. MAY END THE PROCESS: the line is serviced first and while
-// waiting (door_service).
+// waiting (an Esc or a sequence whose rest may still come counts later).
+// MAY END THE PROCESS: the line is serviced first and while waiting
+// (door_service).
 int door_get_key(bool wait);
 // Sends text as it stands (code page 437; LF CR line ends are the game's).
 void door_display(const char* text);

@@ -11,10 +11,12 @@
 namespace {
 
 constexpr int kWaitSliceMs = 100;  // a wait looks at signals this often
-constexpr int kEscapeWaitMs = 50;  // after an Esc, how long a sequence may take
-// How long the rest of a cursor report may take once its start came: the
-// terminal's answer on a slow link may come in two pieces.
-constexpr int kReportWaitMs = 500;
+// How long the rest of an escape sequence may take after its ESC: a
+// terminal's cursor report on a slow link may come in pieces a second
+// apart, and a lone Esc key waits as long before it counts (as a terminal
+// program's Esc delay does), so the ESC of a report split after it is
+// never taken for one.
+constexpr int kSequenceWindowMs = 1000;
 constexpr size_t kMaxTypedAhead = 256;
 constexpr int64_t kMinuteMs = 60 * 1000;
 
@@ -24,6 +26,7 @@ int take_key() {
   KitState& k = kit();
   int key = k.keys.front();
   k.keys.pop_front();
+  if (k.probe_keys > 0) --k.probe_keys;
   return key;
 }
 
@@ -87,14 +90,18 @@ int kit_pump_input(int timeout_ms) {
     k.decoder.timeout(k.keys);
     return -1;
   }
+  const int64_t now = now_ms();
   if (n == 0) {
-    if (timeout_ms != 0) k.decoder.timeout(k.keys);
+    // Nothing came: a sequence whose second is up is settled.
+    if (k.decoder.escape_pending() && now - k.decoder.pending_since_ms() >= kSequenceWindowMs) {
+      k.decoder.timeout(k.keys);
+    }
     return 0;
   }
-  k.last_key_ms = now_ms();
+  k.last_key_ms = now;
   k.inactivity_warned = false;
   k.decoder.set_utf8(door_control.user_utf8);
-  k.decoder.feed(buffer, static_cast<size_t>(n), k.keys);
+  k.decoder.feed(buffer, static_cast<size_t>(n), k.keys, now);
   // A flood of typed-ahead keys is cut, not kept without limit.
   if (k.keys.size() > kMaxTypedAhead) k.keys.resize(kMaxTypedAhead);
   return n;
@@ -120,7 +127,12 @@ void door_clear_keys() {
   // Bounded, so a caller who keeps typing cannot hold the door here.
   for (int i = 0; i < 64 && kit_pump_input(0) > 0; ++i) {
   }
-  kit().keys.clear();
+  // The keys typed while the probe waited were typed before any screen
+  // was drawn: they stay, once.
+  KitState& k = kit();
+  k.keys.erase(k.keys.begin() + static_cast<std::ptrdiff_t>(std::min(k.probe_keys, k.keys.size())),
+               k.keys.end());
+  k.probe_keys = 0;
 }
 
 int door_get_key(bool wait) {
@@ -130,11 +142,13 @@ int door_get_key(bool wait) {
   for (;;) {
     door_service();
     if (!k.keys.empty()) return take_key();
+    if (!wait) return 0;  // a sequence still coming is a later call's
+    // While the rest of a sequence may come, no longer than its second.
+    int64_t slice = kWaitSliceMs;
     if (k.decoder.escape_pending()) {
-      kit_pump_input(k.decoder.report_pending() ? kReportWaitMs : kEscapeWaitMs);
-      continue;
+      slice = std::clamp<int64_t>(k.decoder.pending_since_ms() + kSequenceWindowMs - now_ms(), 1,
+                                  kWaitSliceMs);
     }
-    if (!wait) return 0;
-    kit_pump_input(kWaitSliceMs);
+    kit_pump_input(static_cast<int>(slice));
   }
 }

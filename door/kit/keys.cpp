@@ -3,13 +3,14 @@
 #include "door/kit/door.h"
 #include "door/kit/codes/encode.h"
 
-void KeyDecoder::feed(const char* data, size_t size, std::deque<int>& keys) {
+void KeyDecoder::feed(const char* data, size_t size, std::deque<int>& keys, int64_t now_ms) {
+  now_ms_ = now_ms;
   for (size_t i = 0; i < size; ++i) feed_byte(static_cast<unsigned char>(data[i]), keys);
 }
 
 void KeyDecoder::timeout(std::deque<int>& keys) {
-  if (state_ == State::text) return;
-  keys.push_back(state_ == State::escape ? 27 : DOOR_KEY_SEQUENCE);
+  if (state_ == State::escape) keys.push_back(27);
+  if (state_ == State::ss3) keys.push_back(DOOR_KEY_SEQUENCE);
   state_ = State::text;
 }
 
@@ -51,7 +52,7 @@ void KeyDecoder::feed_byte(unsigned char b, std::deque<int>& keys) {
   }
 }
 
-bool KeyDecoder::cursor_report_parameters(bool prefix) const {
+bool KeyDecoder::cursor_report_parameters() const {
   if (parameter_count_ > kMaxParameters) return false;
   size_t digits[2] = {0, 0};
   size_t part = 0;
@@ -65,7 +66,6 @@ bool KeyDecoder::cursor_report_parameters(bool prefix) const {
       return false;
     }
   }
-  if (prefix) return digits[0] > 0;
   return part == 1 && digits[0] > 0 && digits[1] > 0;
 }
 
@@ -106,6 +106,7 @@ void KeyDecoder::text_byte(unsigned char b, std::deque<int>& keys) {
       return;
     case 27:
       state_ = State::escape;
+      pending_since_ms_ = now_ms_;
       return;
     case 127:
       keys.push_back(8);

@@ -22,7 +22,11 @@ struct KitState {
   size_t colour_at = std::string::npos;
   int colour_from = -1;  // the screen's attribute before that sequence
   KeyDecoder decoder;
-  std::deque<int> keys;        // keys typed ahead
+  std::deque<int> keys;  // keys typed ahead
+  // How many keys at the front of `keys` the caller typed while the
+  // terminal probe waited: they are the next screen's, and the next
+  // door_clear_keys leaves them.
+  size_t probe_keys = 0;
   bool line_gone = false;      // the line reported the connection gone
   bool sent_any = false;       // something went to the caller this visit
   bool line_start = true;      // the last thing sent ended in a carriage return

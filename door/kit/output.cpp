@@ -158,13 +158,10 @@ void door_clear_line() {
 }
 
 // The line is not serviced meanwhile (no keys are read, no time counted),
-// but a hang-up or the sysop's signal still ends the visit within a slice.
+// but a hang-up or the sysop's signal still ends the visit at once.
 void door_sleep(int milliseconds) {
   kit_ensure_init();
   kit_flush();
-  constexpr int kSliceMs = 100;
-  for (int left = milliseconds; left > 0; left -= kSliceMs) {
-    platform::clock().sleep_ms(left < kSliceMs ? left : kSliceMs);
-    kit_end_on_signal();
-  }
+  kitsys::sleep_unless_signalled(milliseconds);
+  kit_end_on_signal();
 }

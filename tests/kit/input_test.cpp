@@ -50,6 +50,11 @@ TEST(KeyDecoder, OneKeyPerKeyPress) {
       {{"x\x1b[5;80R\x1b[5;80R\x1b"}, {'x', 27}},
       {{"\x1b[12R", "\x1b[;5R", "\x1b[1;2;3R", "\x1b[?5;8R"}, {SEQ, SEQ, SEQ, SEQ}},
       {{"\x1b[1234567890;1234567890R"}, {SEQ}},  // wider than any screen
+      // Nothing more came: an unfinished ESC [ sequence is no key press
+      // (a terminal sends a key's sequence whole), an unfinished ESC O one is.
+      {{"\x1b["}, {}},
+      {{"x\x1b[12;4"}, {'x'}},
+      {{"\x1bO"}, {SEQ}},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -170,33 +175,45 @@ TEST_F(KitInput, KeysComeOneAtATimeAndTypedAheadKeysCanBeDropped) {
   line.input = "\x1b[B";
   EXPECT_EQ(door_get_key(true), SEQ);
   line.input = "\x1b";
+  line.on_idle = [&](int timeout_ms) { clock.now_ms += timeout_ms; };  // the wait takes its time
   EXPECT_EQ(door_get_key(true), 27);
+  line.on_idle = nullptr;
   line.input = "xyz";
   door_clear_keys();
   EXPECT_EQ(door_get_key(false), 0);
 }
 
-// A cursor report a slow link split in two, its rest 200 ms behind: still
-// no key. A key's own broken sequence is given up after the short wait.
+// A cursor report a slow link split in two, anywhere, its rest up to a
+// second behind its ESC: still no key (a caller's key is never an unfinished
+// ESC [ sequence, and a lone ESC waits as long). Past the second a lone Esc
+// is a key and an unfinished sequence nothing, and what follows counts as
+// it comes.
 TEST_F(KitInput, ASplitCursorReportIsWaitedForAndDropped) {
   start();
   struct Case {
     const char* head;
+    int gap_ms;
     const char* rest;
-    int key;
+    std::vector<int> keys;
   };
-  for (const Case& c : {Case{"\x1b[2", "4;80Rq", 'q'}, Case{"\x1b[24;8", "0Rq", 'q'},
-                        Case{"\x1b[", "24;80Rq", SEQ}}) {
+  const Case cases[] = {
+      {"\x1b[2", 200, "4;80Rq", {'q'}}, {"\x1b[24;8", 200, "0Rq", {'q'}},
+      {"\x1b[", 200, "24;80Rq", {'q'}}, {"\x1b", 200, "[24;80Rq", {'q'}},
+      {"\x1b", 900, "[24;80Rq", {'q'}}, {"\x1b[24;80", 900, "Rq", {'q'}},
+      {"\x1b", 1100, "q", {27, 'q'}},   {"\x1b[24", 1100, "q", {'q'}},
+  };
+  for (const Case& c : cases) {
     const int64_t from = clock.now_ms;
     line.on_idle = [&](int timeout_ms) {
       clock.now_ms += timeout_ms;
-      if (clock.now_ms - from >= 200) line.input = c.rest;
+      if (clock.now_ms - from >= c.gap_ms) line.input = c.rest;
     };
     line.input = c.head;
-    EXPECT_EQ(door_get_key(true), c.key) << c.head;
+    std::vector<int> keys;
+    while (keys.size() < c.keys.size()) keys.push_back(door_get_key(true));
+    EXPECT_EQ(keys, c.keys) << c.head << " " << c.gap_ms << " ms";
     line.on_idle = nullptr;
-    while (door_get_key(false) != 0) {
-    }
+    EXPECT_EQ(door_get_key(false), 0) << c.head << " " << c.gap_ms << " ms";
   }
 }
 

@@ -82,6 +82,22 @@ TEST_F(KitRemote, TheProbeSettlesUtf8AnsiAndRip) {
   }
 }
 
+// Keys typed while the probe waits, between and after its answers, are the
+// next screen's, in order: its clear of typed-ahead keys leaves them once;
+// keys typed after the probe, and the next clear, go as ever.
+TEST_F(KitRemote, KeysTypedDuringTheProbeOutliveTheNextClear) {
+  door_init();
+  line.input = "a\x1b[1;1Rb\x1b[1;77Rc";  // the third report never comes
+  door_detect_terminal(0);
+  line.input = "x";
+  door_clear_keys();
+  EXPECT_EQ(door_get_key(false), 'a');
+  EXPECT_EQ(door_get_key(false), 'b');
+  line.input = "y";
+  door_clear_keys();  // 'c' was the probe's, but this clear is the second
+  EXPECT_EQ(door_get_key(false), 0);
+}
+
 // On a real terminal emulator of either kind, from any column the host game
 // left the cursor in (80 with the wrap pending), on the last row where a
 // wrap would scroll: the right judgement, no glyph left, nothing scrolled,

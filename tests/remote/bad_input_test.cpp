@@ -260,17 +260,52 @@ void check_silent(Transport t, const Board& board) {
   EXPECT_EQ(line->off_line(), "");
 }
 
-TEST(SilentTerminal, ProbeTimesOutAndTheVisitPlays) {
+// Runs `check` on every line kind at once, each on a board of its own whose
+// line second is `second_ms` (0: the real one).
+void on_every_line(int second_ms, void (*check)(Transport, const Board&)) {
   const std::vector<Transport> lines = {Transport::pty, Transport::pipe, Transport::socket};
   std::vector<std::unique_ptr<Board>> boards;
   for (Transport t : lines) {
     boards.push_back(board_on(t));
     ASSERT_TRUE(boards.back() && boards.back()->ok());
+    if (second_ms > 0) boards.back()->shorten_line_limits(second_ms);
   }
   in_parallel(lines.size(), [&](size_t i) {
     SCOPED_TRACE(name_of(lines[i]));
-    check_silent(lines[i], *boards[i]);
+    check(lines[i], *boards[i]);
   });
+}
+
+TEST(SilentTerminal, ProbeTimesOutAndTheVisitPlays) { on_every_line(0, check_silent); }
+
+}  // namespace
+}  // namespace remote
+
+namespace remote {
+namespace {
+
+// Keys typed while the probe waits on a terminal that never answers are
+// kept, in order, for the screen that follows: the space passes the title's
+// pause, the G goes into the bar, and nothing else is needed. On every line
+// kind, with the probe's wait shortened, all at once.
+void check_keys_during_probe(Transport t, const Board& board) {
+  std::unique_ptr<Line> line = start(board, t, false);
+  ASSERT_TRUE(line->wait_for("\x1b[6n", kWaitMs, 0)) << line->raw();
+  ASSERT_TRUE(line->send(" g"));
+  ASSERT_TRUE(line->wait_for("rder your food", kWaitMs, 0)) << "keys typed during the probe lost";
+  const size_t title = line->raw().find("PAW A KEY!");
+  ASSERT_NE(title, std::string::npos) << "the title's pause was not drawn";
+  EXPECT_LT(title, line->raw().find("eturn to Streets"));
+  const size_t mark = line->raw().size();
+  ASSERT_TRUE(line->send("q"));
+  ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, mark)) << line->raw().substr(mark);
+  ASSERT_TRUE(line->send("r"));
+  EXPECT_EQ(line->wait_exit(kWaitMs), 0);
+  EXPECT_EQ(line->off_line(), "");
+}
+
+TEST(SilentTerminal, KeysTypedDuringTheProbeAreKept) {
+  on_every_line(2 * kShortSecondMs, check_keys_during_probe);  // the probe's wait: a second
 }
 
 }  // namespace

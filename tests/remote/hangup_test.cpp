@@ -4,7 +4,6 @@
 // leaves every file as it was at the moment of the hang-up.
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "tests/remote/remote.h"
@@ -459,6 +459,119 @@ TEST(StalledReader, EndsAsCarrierLostAfterTheInactivityLimit) {
   EXPECT_EQ(door.wait_exit(kWaitMs), 1) << door.raw().size() << " bytes came";
   EXPECT_LT(now_ms() - stalled, 5'000 + kWaitMs);
   EXPECT_EQ(board.dir.read_file("TAVR.DAT").size(), kLedgerRecord);
+}
+
+// The caller stopped reading, the door has been stuck in a write for longer
+// than the last words' second, and then a signal ends the visit. The last
+// words get a second of their own from the signal: a caller who reads on at
+// once (within that second) gets everything composed (the entrance being drawn whole), then the
+// terminal's own colours and the line start; one who stays stalled frees
+// the node within about a second. Every signal that ends a visit, on a
+// pseudo-terminal and a socket, each run twice, all at once.
+struct StalledSignalCase {
+  Transport transport;
+  int sig;
+  int code;
+  bool reads_on;
+};
+
+void check_stalled_signal(const StalledSignalCase& c, const Board& board) {
+  std::unique_ptr<Line> line = start(board, c.transport);
+  ASSERT_TRUE(line->started());
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << visible(line->raw());
+  ASSERT_TRUE(line->send(" "));
+  ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << visible(line->raw());
+  line->wait_for("never shown", 300, 0);
+  // The entrance as drawn, up to its prompt: every redraw ends so.
+  const std::string drawn = line->raw().substr(line->raw().size() - 40);
+  // Keys the entrance does not know, a typed-ahead queue's worth at a time:
+  // each draws it again, far more than the line holds, and nobody reads.
+  // The door is stuck in its write for over a second (its own limit is
+  // the inactivity limit's 200 s).
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(line->send(std::string(250, 'x')));
+    usleep(50 * 1000);
+  }
+  usleep(1300 * 1000);
+  ASSERT_TRUE(line->signal(c.sig));
+  const long long signalled = now_ms();
+  // Reading on at once: as soon as a caller's terminal may (a twentieth of
+  // the second the last words have).
+  if (c.reads_on) usleep(50 * 1000);
+  if (!c.reads_on) {
+    while (!ended_unreaped(line->pid()) && now_ms() - signalled < 3000) usleep(2000);
+  }
+  const long long took = now_ms() - signalled;
+  const size_t before_size = line->raw().size();
+  const int code = line->wait_exit(kWaitMs);
+  const std::string& after = line->raw();
+  std::printf(
+      "[ stalled signal ] %s %s %s: exit %d after %lld ms, %zu bytes read before, %zu after\n",
+      name_of(c.transport), strsignal(c.sig), c.reads_on ? "read on" : "stalled", code, took,
+      before_size, after.size() - before_size);
+  EXPECT_EQ(code, c.code);
+  if (c.reads_on) {
+    EXPECT_TRUE(ends_with(after, drawn + "\x1b[0m\n\r"))
+        << visible(after.substr(after.size() > 80 ? after.size() - 80 : 0));
+  } else {
+    EXPECT_LT(took, 1500) << "a stalled caller held the node";
+    EXPECT_FALSE(ends_with(after, "\x1b[0m\n\r"));
+  }
+}
+
+// The closing screen's two seconds (the shipped program's real pause) are
+// one sleep: a hang-up or the sysop's signal in the middle of it still ends
+// the visit at once, with the signal's code.
+TEST(ClosingPause, ASignalEndsItAtOnce) {
+  const std::pair<int, int> signals[] = {{SIGHUP, 1}, {SIGTERM, 1}, {SIGUSR1, 2}, {SIGUSR2, 5}};
+  std::vector<std::unique_ptr<Board>> boards;
+  for (size_t i = 0; i < std::size(signals); ++i) {
+    boards.push_back(board_with_drop_file(Transport::pty));
+    ASSERT_TRUE(boards.back());
+    ASSERT_FALSE(boards.back()->dir.install(harness::shipped_program("TAVR.EXE")).empty());
+  }
+  in_parallel(std::size(signals), [&](size_t i) {
+    const auto [sig, code] = signals[i];
+    SCOPED_TRACE(strsignal(sig));
+    std::unique_ptr<Line> line = start(*boards[i], Transport::pty);
+    ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << visible(line->raw());
+    ASSERT_TRUE(line->send(" "));
+    ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << visible(line->raw());
+    ASSERT_TRUE(line->send("r"));
+    ASSERT_TRUE(line->wait_for("Pawlands\n\r\n\r\n\r\n\r\n\r\n\r", kWaitMs, 0))
+        << visible(line->raw());
+    line->wait_for("never shown", 500, 0);  // well into the pause
+    ASSERT_TRUE(line->signal(sig));
+    const long long signalled = now_ms();
+    EXPECT_EQ(line->wait_exit(kWaitMs), code);
+    const long long took = now_ms() - signalled;
+    std::printf("[ closing pause ] %s: exit after %lld ms\n", strsignal(sig), took);
+    EXPECT_LT(took, 300) << "the pause went on after the signal";
+  });
+}
+
+TEST(StalledReader, ASignalAfterAStallStillHandsTheTerminalBack) {
+  std::vector<StalledSignalCase> cases;
+  const std::pair<int, int> signals[] = {
+      {SIGTERM, 1}, {SIGINT, 1}, {SIGQUIT, 1}, {SIGUSR1, 2}, {SIGUSR2, 5}};
+  for (int run = 0; run < 2; ++run) {
+    for (Transport t : {Transport::pty, Transport::socket}) {
+      for (const auto& [sig, code] : signals) {
+        for (bool reads_on : {true, false}) cases.push_back({t, sig, code, reads_on});
+      }
+    }
+  }
+  std::vector<std::unique_ptr<Board>> boards;
+  for (const StalledSignalCase& c : cases) {
+    boards.push_back(board_with_drop_file(c.transport));
+    ASSERT_TRUE(boards.back());
+  }
+  in_parallel(cases.size(), [&](size_t i) {
+    const StalledSignalCase& c = cases[i];
+    SCOPED_TRACE(std::string(name_of(c.transport)) + " " + strsignal(c.sig) +
+                 (c.reads_on ? ", read on at once" : ", still stalled"));
+    check_stalled_signal(c, *boards[i]);
+  });
 }
 
 }  // namespace

@@ -181,6 +181,16 @@ harness::Options Board::options() const {
   return options;
 }
 
+std::unique_ptr<Board> board_with_drop_file(Transport t, const std::string& node_config_extra) {
+  const bool socket = t == Transport::socket;
+  auto board = std::make_unique<Board>(node_config_extra);
+  if (!board->ok() ||
+      !board->write_drop(socket ? "DOOR32.SYS" : "DOOR.SYS", socket ? door32_sys() : door_sys())) {
+    return nullptr;
+  }
+  return board;
+}
+
 std::unique_ptr<Line> start(const Board& board, Transport t, bool answer_probe) {
   harness::Options options = board.options();
   switch (t) {

@@ -85,6 +85,10 @@ class Line {
   virtual std::string off_line() const { return ""; }
 };
 
+// A board whose drop file suits `t`: DOOR32.SYS naming the socket, else
+// DOOR.SYS; nullptr when it cannot be made.
+std::unique_ptr<Board> board_with_drop_file(Transport t, const std::string& node_config_extra = "");
+
 // Starts the board's door on `t`. A pipe or socket line answers the cursor
 // probe itself (a code page 437 terminal: the cursor moves three columns)
 // unless `answer_probe` is false; the pty's emulator answers it anyway

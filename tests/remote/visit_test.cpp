@@ -350,7 +350,8 @@ TEST(RemoteVisit, LateCursorReportsAreNoKeys) {
                                           socket ? door32_sys() : door_sys()));
   }
   in_parallel(std::size(visits), [&](size_t i) {
-    SCOPED_TRACE(std::string(name_of(visits[i].transport)) + (visits[i].in_bar ? " bar" : " title"));
+    SCOPED_TRACE(std::string(name_of(visits[i].transport)) +
+                 (visits[i].in_bar ? " bar" : " title"));
     check_late_reports(visits[i].transport, visits[i].in_bar, *boards[i]);
   });
 }
@@ -413,6 +414,77 @@ TEST(RemoteVisit, TelnetOnATerminalIsIgnored) {
   ASSERT_TRUE(door.send("r"));
   EXPECT_EQ(door.wait_exit(kWaitMs), 0);
   EXPECT_EQ(door.raw().find('\xff'), std::string::npos) << "telnet bytes on the terminal";
+}
+
+}  // namespace
+}  // namespace remote
+
+namespace remote {
+namespace {
+
+// A slow link splits a cursor report anywhere: right after ESC [, after the
+// ESC alone, or before its final R. At the entrance every piece would be a
+// key, and the R would send the caller back to the streets; a report whose
+// last byte comes within a second of its first is no key at all. A lone Esc
+// is still one (off the menu: the entrance is drawn again). Each split is a
+// visit of its own, on a pseudo-terminal and on a socket, all at once.
+struct Split {
+  const char* first;
+  int gap_ms;  // between the two pieces, on the test's clock
+  const char* rest;
+};
+
+void check_split_report(Transport t, const Split& s, const Board& board) {
+  std::unique_ptr<Line> line = start(board, t);
+  ASSERT_TRUE(line->started());
+  ASSERT_TRUE(line->wait_for("PAW A KEY!", kWaitMs, 0)) << line->raw();
+  ASSERT_TRUE(line->send(" "));
+  ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, 0)) << line->raw();
+  line->wait_for("never shown", 200, 0);
+  size_t mark = line->raw().size();
+  ASSERT_TRUE(line->send(s.first));
+  const long long sent = now_ms();
+  while (now_ms() - sent < s.gap_ms) line->wait_for("never shown", 5, mark);
+  ASSERT_TRUE(line->send(s.rest));
+  EXPECT_FALSE(line->wait_for("eturn to Streets", 1200, mark)) << "a piece of the report was a key";
+  EXPECT_EQ(line->raw().find("Now returning to: ", mark), std::string::npos)
+      << "the report's R sent the caller back to the streets";
+  mark = line->raw().size();
+  ASSERT_TRUE(line->send("\x1b"));
+  ASSERT_TRUE(line->wait_for("eturn to Streets", kWaitMs, mark)) << "Esc no longer a key";
+  ASSERT_TRUE(line->send("r"));
+  ASSERT_TRUE(line->wait_for("Now returning to: ", kWaitMs, mark)) << line->raw().substr(mark);
+  EXPECT_EQ(line->wait_exit(kWaitMs), 0);
+  EXPECT_EQ(count_of(line->raw(), "eturn to Streets", mark), 1u);
+}
+
+TEST(RemoteVisit, SplitCursorReportsAreNoKeys) {
+  const Split splits[] = {
+      {"\x1b[", 50, "12;40R"},  {"\x1b[", 600, "12;40R"}, {"\x1b", 200, "[12;40R"},
+      {"\x1b", 700, "[12;40R"}, {"\x1b[1;2", 850, "R"},   {"\x1b[12;4", 400, "0R"},
+  };
+  struct Visit {
+    Transport transport;
+    Split split;
+  };
+  std::vector<Visit> visits;
+  for (Transport t : {Transport::pty, Transport::socket}) {
+    for (const Split& s : splits) visits.push_back({t, s});
+  }
+  std::vector<std::unique_ptr<Board>> boards;
+  for (const Visit& v : visits) {
+    boards.push_back(board_with_drop_file(v.transport));
+    ASSERT_TRUE(boards.back());
+  }
+  in_parallel(visits.size(), [&](size_t i) {
+    const Visit& v = visits[i];
+    std::string shown;
+    for (const char* p : {v.split.first, "|", v.split.rest})
+      shown += p[0] == '\x1b' ? "ESC" + std::string(p + 1) : p;
+    SCOPED_TRACE(std::string(name_of(v.transport)) + " " + shown + " " +
+                 std::to_string(v.split.gap_ms) + " ms apart");
+    check_split_report(v.transport, v.split, *boards[i]);
+  });
 }
 
 }  // namespace

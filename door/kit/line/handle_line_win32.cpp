@@ -115,8 +115,8 @@ class HandleLine : public DoorLine {
     size_t at = 0;
     int64_t last_progress = GetTickCount64();
     while (at < copy.size()) {
-      const int64_t left =
-          current_write_limit_ms() - (static_cast<int64_t>(GetTickCount64()) - last_progress);
+      const int64_t left = current_write_limit_ms() - (static_cast<int64_t>(GetTickCount64()) -
+                                                       limit_counts_from(last_progress));
       if (left <= 0) {
         write_stalled_out = true;
         return false;

@@ -21,8 +21,11 @@ extern HANDLE hangup_event;  // set with the flag: wakes a wait for input
 
 // True once a write gave up for want of progress (write_stalled()).
 extern std::atomic<bool> write_stalled_out;
-// How long a write may now go without moving a byte.
+// How long a write may now go without moving a byte, and the moment (in
+// GetTickCount64 ms) that counts from: the write's last progress, or the
+// moment the door took its way out when that came later.
 int64_t current_write_limit_ms();
+int64_t limit_counts_from(int64_t last_progress);
 
 // The board's socket, a serial port, pipes on standard input and output
 // (handle_line_win32.cpp).

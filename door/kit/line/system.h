@@ -26,6 +26,11 @@ SignalEnd pending_signal_end();
 void install_signal_handlers();
 // Forgets signals seen so far, and a stalled write (tests).
 void clear_signals();
+// Sleeps `ms` on the program's clock (platform::clock()), ending at once
+// when one of the signals above comes, also one that comes just before the
+// sleep begins. On Linux one sleep; on Windows, whose sleep no console
+// event cuts short, a look at the event every 100 ms.
+void sleep_unless_signalled(int ms);
 
 // One cleanup that a crash (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL) runs
 // after the terminal is given back and before the signal ends the process:
@@ -38,13 +43,16 @@ void set_crash_cleanup(CrashCleanup cleanup);
 // A write to the caller that moves no byte for `limit_ms` gives up, and the
 // line counts as gone (a caller who stopped reading must not hold the node).
 // While a signal above is pending the limit is kFinalWriteLimitMs at most,
-// and after SIGHUP (the line itself is gone) writes give up at once.
+// counted from the moment the door took the signal if the write was stuck
+// before it (the last words get a second of their own), and after SIGHUP
+// (the line itself is gone) writes give up at once.
 void set_write_limit_ms(int64_t limit_ms);
 // True once a write gave up that way.
 bool write_stalled();
 // The door's last words at a way out (what is buffered, the terminal handed
 // back): from here on every write gives up after kFinalWriteLimitMs without
-// progress, whatever the limit above.
+// progress, whatever the limit above, counted from this call at the
+// earliest (or from the signal that began the way out).
 inline constexpr int64_t kFinalWriteLimitMs = 1000;
 void begin_final_writes();
 // True when the line is gone by a signal (SIGHUP): nothing more is sent.

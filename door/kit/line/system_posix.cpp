@@ -33,6 +33,10 @@ volatile sig_atomic_t drop_seen = 0;
 volatile sig_atomic_t alarm_ready = 0;
 extern "C" void on_alarm(int) {}
 
+// Set while sleep_unless_signalled runs: from its look at the flags to the
+// end of its sleep.
+volatile sig_atomic_t sleeping = 0;
+
 extern "C" void on_signal(int sig) {
   if (sig == SIGUSR1) {
     sysop_hangup_seen = 1;
@@ -42,6 +46,14 @@ extern "C" void on_signal(int sig) {
     hangup_seen = 1;
   } else {
     terminate_seen = 1;
+  }
+  // A signal that came after the sleep looked at the flags and before it
+  // began would not cut it short: the alarm, a millisecond on, does
+  // (setitimer is one system call on Linux, safe in a handler).
+  if (sleeping && alarm_ready) {
+    itimerval soon{};
+    soon.it_value.tv_usec = 1000;
+    setitimer(ITIMER_REAL, &soon, nullptr);
   }
 }
 
@@ -108,6 +120,9 @@ int wait_fd(int fd, short events, int timeout_ms) {
 int64_t write_limit_ms = 60'000;
 bool write_stalled_out = false;
 bool final_writes = false;
+// When the door took its way out (the first look at a pending signal from
+// a write, or door_exit's last words); -1 while it has not.
+int64_t way_out_ms = -1;
 constexpr int kWriteSliceMs = 500;
 
 int64_t real_ms() {
@@ -116,11 +131,18 @@ int64_t real_ms() {
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1'000'000;
 }
 
-// A write on a blocking line (a pipe, a pseudo-terminal, a socket the board
-// left blocking) whose reader stopped would sleep in the kernel for ever;
-// the timer wakes it every slice (EINTR, or a short count) so the limit and
-// the signals are looked at.
-ssize_t write_slice(int fd, const char* data, size_t size, int64_t slice_ms) {
+// A write on a blocking line (a pipe, a pseudo-terminal) whose reader
+// stopped would sleep in the kernel for ever; the timer wakes it every slice
+// (EINTR, or a short count) so the limit and the signals are looked at. A
+// socket needs no timer: each send is non-blocking on its own
+// (MSG_DONTWAIT, the board's descriptor keeps its flags) and a full one is
+// waited for in poll, to the limit's millisecond. Pipes and terminals have
+// no such per-call flag, and their descriptor's O_NONBLOCK is shared with
+// the board; nor can one timer armed for the whole visit serve them: a
+// periodic one would end a stuck write up to a period late (or wake the
+// whole visit often), and a one-shot cannot follow each write's own limit.
+ssize_t write_slice(int fd, bool socket, const char* data, size_t size, int64_t slice_ms) {
+  if (socket) return send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
   if (!alarm_ready) return write(fd, data, size);
   itimerval slice{};
   slice.it_value.tv_sec = static_cast<time_t>(slice_ms / 1000);
@@ -138,13 +160,22 @@ ssize_t write_slice(int fd, const char* data, size_t size, int64_t slice_ms) {
 // door is on its way out (a signal came, or door_exit sends its last words)
 // no longer than kFinalWriteLimitMs, so a caller who stopped reading cannot
 // hold the node past its end.
+bool on_way_out() { return final_writes || pending_signal_end() != SignalEnd::none; }
+
 int64_t current_write_limit_ms() {
-  if (final_writes || pending_signal_end() != SignalEnd::none)
-    return std::min(write_limit_ms, kFinalWriteLimitMs);
-  return write_limit_ms;
+  return on_way_out() ? std::min(write_limit_ms, kFinalWriteLimitMs) : write_limit_ms;
 }
 
-bool write_all(int fd, const char* data, size_t size) {
+// The moment a write's limit counts from: its last progress, or the moment
+// the door took its way out when that came later. The last words get their
+// own second, however long the write had been stuck before the signal.
+int64_t limit_counts_from(int64_t last_progress) {
+  if (!on_way_out()) return last_progress;
+  if (way_out_ms < 0) way_out_ms = real_ms();
+  return std::max(last_progress, way_out_ms);
+}
+
+bool write_all(int fd, bool socket, const char* data, size_t size) {
   int64_t last_progress = real_ms();
   while (size > 0) {
     // SIGHUP: the line is gone, nothing more goes out. The other signals
@@ -152,12 +183,12 @@ bool write_all(int fd, const char* data, size_t size) {
     // short limit (a signal that came during a write which still moved some
     // bytes returns no EINTR, hence the look before each slice).
     if (hangup_seen) return false;
-    const int64_t left = current_write_limit_ms() - (real_ms() - last_progress);
+    const int64_t left = current_write_limit_ms() - (real_ms() - limit_counts_from(last_progress));
     if (left <= 0) {
       write_stalled_out = true;
       return false;
     }
-    ssize_t n = write_slice(fd, data, size, std::clamp<int64_t>(left, 1, kWriteSliceMs));
+    ssize_t n = write_slice(fd, socket, data, size, std::clamp<int64_t>(left, 1, kWriteSliceMs));
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
@@ -197,21 +228,26 @@ int read_fd(int fd, char* buffer, size_t size, int timeout_ms) {
 class FdLine : public DoorLine {
  public:
   FdLine(int in, int out, bool strip_commands, bool telnet)
-      : in_(in), out_(out), strip_(strip_commands || telnet), telnet_(telnet), filter_(telnet) {
+      : in_(in),
+        out_(out),
+        strip_(strip_commands || telnet),
+        telnet_(telnet),
+        socket_(is_socket(out)),
+        filter_(telnet) {
     const std::string opening = filter_.opening();
-    if (!opening.empty()) write_all(out_, opening.data(), opening.size());
+    if (!opening.empty()) write_all(out_, socket_, opening.data(), opening.size());
   }
   bool send(const char* data, size_t size) override {
-    if (!telnet_) return write_all(out_, data, size);
+    if (!telnet_) return write_all(out_, socket_, data, size);
     std::string escaped = TelnetFilter::escape_output(data, size);
-    return write_all(out_, escaped.data(), escaped.size());
+    return write_all(out_, socket_, escaped.data(), escaped.size());
   }
   int receive(char* buffer, size_t size, int timeout_ms) override {
     if (!strip_) return read_fd(in_, buffer, size, timeout_ms);
     return telnet_receive(
         filter_, buffer, size, timeout_ms,
         [this](char* raw, size_t n, int ms) { return read_fd(in_, raw, n, ms); },
-        [this](const char* data, size_t n) { return write_all(out_, data, n); });
+        [this](const char* data, size_t n) { return write_all(out_, socket_, data, n); });
   }
   bool buffered() const override { return true; }
 
@@ -220,6 +256,7 @@ class FdLine : public DoorLine {
 
  private:
   bool strip_, telnet_;
+  bool socket_;  // `out` is a socket: written without a timer
   TelnetFilter filter_;
 };
 
@@ -283,16 +320,33 @@ void clear_signals() {
   hangup_seen = 0;
   terminate_seen = 0;
   final_writes = false;
+  way_out_ms = -1;
   sysop_hangup_seen = 0;
   drop_seen = 0;
   write_stalled_out = false;
+}
+
+void sleep_unless_signalled(int ms) {
+  platform::Clock& clock = platform::clock();
+  const int64_t end = clock.monotonic_ms() + ms;
+  sleeping = 1;
+  // One sleep; a signal cuts it short (nanosleep gives EINTR), and only one
+  // that ends no visit (a window's resize) has it sleep on for the rest.
+  for (int64_t left = ms; left > 0 && pending_signal_end() == SignalEnd::none;
+       left = end - clock.monotonic_ms()) {
+    clock.sleep_ms(static_cast<int>(left));
+  }
+  sleeping = 0;
 }
 
 void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limit_ms : 1; }
 
 bool write_stalled() { return write_stalled_out; }
 
-void begin_final_writes() { final_writes = true; }
+void begin_final_writes() {
+  final_writes = true;
+  limit_counts_from(0);  // the way out is taken now, if no signal took it before
+}
 
 bool line_lost_by_signal() { return hangup_seen != 0; }
 

@@ -18,6 +18,7 @@
 
 #include "door/kit/line/line_win32.h"
 #include "door/kit/line/system.h"
+#include "platform/clock.h"
 
 namespace kitsys {
 
@@ -31,6 +32,9 @@ namespace {
 // gone; the kit sets it from the inactivity limit and the caller's time.
 std::atomic<int64_t> write_limit_ms{60'000};
 std::atomic<bool> final_writes{false};
+// When the door took its way out (a write's first look at a console event,
+// or door_exit's last words); -1 while it has not.
+std::atomic<int64_t> way_out_ms{-1};
 
 }  // namespace
 
@@ -41,6 +45,15 @@ std::atomic<bool> final_writes{false};
 int64_t current_write_limit_ms() {
   const int64_t limit = write_limit_ms;
   return final_writes || hangup_seen ? std::min(limit, kFinalWriteLimitMs) : limit;
+}
+
+// The last words get a second of their own, however long the write had
+// been stuck before the console event.
+int64_t limit_counts_from(int64_t last_progress) {
+  if (!final_writes && !hangup_seen) return last_progress;
+  int64_t none = -1;
+  way_out_ms.compare_exchange_strong(none, static_cast<int64_t>(GetTickCount64()));
+  return std::max<int64_t>(last_progress, way_out_ms);
 }
 
 namespace {
@@ -79,14 +92,25 @@ void clear_signals() {
   hangup_seen = false;
   write_stalled_out = false;
   final_writes = false;
+  way_out_ms = -1;
   if (hangup_event) ResetEvent(hangup_event);
+}
+
+void sleep_unless_signalled(int ms) {
+  constexpr int kSliceMs = 100;
+  for (int left = ms; left > 0 && !hangup_seen; left -= kSliceMs) {
+    platform::clock().sleep_ms(left < kSliceMs ? left : kSliceMs);
+  }
 }
 
 void set_write_limit_ms(int64_t limit_ms) { write_limit_ms = limit_ms > 0 ? limit_ms : 1; }
 
 bool write_stalled() { return write_stalled_out; }
 
-void begin_final_writes() { final_writes = true; }
+void begin_final_writes() {
+  final_writes = true;
+  limit_counts_from(0);  // the way out is taken now, if no event took it before
+}
 
 // A console event ends the door but leaves the caller's socket or pipe in
 // place; only the line's own end says the caller is gone.
