@@ -27,8 +27,12 @@ bool read_setting_line(platform::File& f, std::string& line, size_t width, size_
 }  // namespace
 
 Settings load_settings(const std::string& own_directory) {
-  Settings s;
   platform::File f = platform::File::open(settings_path(own_directory), "rt");
+  return settings_from(f);
+}
+
+Settings settings_from(platform::File& f) {
+  Settings s;
   if (!f.is_open()) return s;
   std::string line;
   size_t budget = platform::text_budget(3, kDirectoryWidth);

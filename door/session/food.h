@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
+
 // The menu, once per visit; after a served meal only the push-luck box.
 void order_food();
 // One meal line: "(A) " name, blanks, the price ending in column 56; the
@@ -21,6 +23,8 @@ void menu_row(const char* letter, std::string name, int16_t factor);
 // May end the process while it waits for MEAL.DAT (a shared open).
 using MealNames = std::array<std::string, 5>;
 MealNames meal_names();
+// The same names from a file the caller opened.
+MealNames meal_names_from(platform::File& file);
 // The name of meal n (1 to 5), as meal_names() gives it.
 std::string meal_name(int16_t n);
 // The default name of meal n (1 to 5).

@@ -50,13 +50,9 @@ bool read_meal_line(platform::File& file, std::string& name, size_t& budget) {
 
 const char* default_meal_name(int16_t n) { return (n >= 1 && n <= 5) ? kDefaultNames[n - 1] : ""; }
 
-MealNames meal_names() {
+MealNames meal_names_from(platform::File& file) {
   MealNames names;
-  for (int16_t n = 1; n <= 5; ++n) names[n - 1] = default_meal_name(n);
-  std::string path = visit.program_directory + "MEAL.DAT";
-  trim_right(path);
-  platform::File file = share_open_existing(path, "rt");
-  if (!file.is_open()) return names;
+  for (int16_t n = 1; n <= 5; ++n) names[static_cast<size_t>(n - 1)] = default_meal_name(n);
   // The five lines at full width and a margin: a huge file costs what a
   // small one does.
   size_t budget = platform::text_budget(names.size(), kReadWidth);
@@ -64,6 +60,15 @@ MealNames meal_names() {
     std::string line;
     if (read_meal_line(file, line, budget) && !holds_control(line)) name = line;
   }
+  return names;
+}
+
+MealNames meal_names() {
+  std::string path = visit.program_directory + "MEAL.DAT";
+  trim_right(path);
+  platform::File file = share_open_existing(path, "rt");
+  if (!file.is_open()) return meal_names_from(file);  // a closed file reads as empty
+  MealNames names = meal_names_from(file);
   share_close(file);
   return names;
 }
