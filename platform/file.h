@@ -137,6 +137,16 @@ class File {
   // small one.
   bool read_cut_line(std::string& out, size_t width, size_t& budget);
 
+  // Adds `addition` (bytes as stored: CR LF line ends) at the end of the
+  // text of the file open for reading and writing, by the rule of
+  // text_end.h: before the first Ctrl-Z of its last kTextEndSearch bytes, the
+  // Ctrl-Z and what follows kept after it; at the end of the file when they
+  // hold none. `end_open_line` as for with_text_added. Only the bytes from
+  // the end of the text on are written. On failure (a full disk) the file is
+  // put back as it was (the bytes written over fit in its old size) and
+  // false returned, the reason in last_error(). Does not sync.
+  bool add_to_text(std::string_view addition, bool end_open_line);
+
   // Binary read: up to n bytes as stored, whatever the mode (no CR LF or
   // Ctrl-Z handling); returns the count (short at end of file or on an
   // error; last_error() tells which).
