@@ -38,9 +38,11 @@ struct FileStamp {
   int64_t changed_ns = 0;
 };
 
-// How long before the read the file's last change must lie for its stamp to
-// be trusted: several clock ticks of the kernel.
-inline constexpr int64_t kSettledNs = 50'000'000;
+// How long before the stamp the file's last change must lie for the stamp
+// to be trusted: two ticks of the kernel's clock at its slowest (100 Hz).
+// A write after the stamp is then stamped at least a tick later than the
+// change the stamp holds.
+inline constexpr int64_t kSettledNs = 20'000'000;
 
 // The stamp of the open file, taken now (after its bytes were read).
 FileStamp stamp_of(File& file);
