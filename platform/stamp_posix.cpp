@@ -12,8 +12,9 @@ namespace {
 
 // File systems whose times are exact and of this machine's clock, and whose
 // stat answers from the file itself.
+// (f_type is an int on 32-bit systems: the magic numbers are 32 bits.)
 bool exact_local_times(long type) {
-  switch (static_cast<unsigned long>(type)) {
+  switch (static_cast<uint32_t>(type)) {
     case 0xEF53:      // ext2, ext3, ext4
     case 0x58465342:  // XFS
     case 0x9123683E:  // Btrfs

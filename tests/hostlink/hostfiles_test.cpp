@@ -124,9 +124,15 @@ TEST_F(HostFilesTest, ARewriteDuringTheVisitIsSeenByTheNextRead) {
 // it (a read would wait the shared open's 20 seconds, then fail as 0), the
 // lines kept from the last read answer at once.
 TEST_F(HostFilesTest, AnUnchangedFileIsNotReadAgain) {
-  if (os_traits::kWindows) GTEST_SKIP() << "no stamp is trusted on Windows: read at every need";
   write_file("INFO.3", "12\r\n3\r\n");
   let_settle();
+  {
+    platform::File file = platform::File::open(path("INFO.3"), "rt");
+    if (!platform::stamp_of(file).trusted) {
+      GTEST_SKIP() << "no stamp is trusted here (Windows, a network or FAT file system): "
+                      "the file is read at every need";
+    }
+  }
   EXPECT_EQ(info_long(2), 3);
   platform::Status status;
   platform::File held =
