@@ -10,18 +10,11 @@ std::string launch_entry() {
          "`@---`$:`@---`$:`@---`$\r\n";
 }
 
-std::string announced_news_text(std::string_view content) {
-  size_t end = content.find('\x1a');
-  if (end == std::string_view::npos) end = content.size();
-  std::string out(content.substr(0, end));
-  out += launch_entry();
-  out += content.substr(end);
-  return out;
-}
-
 bool announce_launch(const std::string& host_directory) {
   HeldFile news = hold_file(trimmed(host_directory + kNewsName), true);
-  return save_in_place(news, announced_news_text(news.content));
+  // Where the door puts its entries: at the end of the text (text_end.h).
+  return news.state == HeldFile::State::held &&
+         news.file.add_to_text(launch_entry(), false) && news.file.sync();
 }
 
 }  // namespace cfgutil

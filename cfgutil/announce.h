@@ -12,14 +12,12 @@ inline constexpr const char* kNewsName = "PWL.NWS";
 
 // The entry's exact bytes.
 std::string launch_entry();
-// `content` with the entry after its last line (before a Ctrl-Z end mark,
-// if the file has one). A last line without a line end is continued.
-std::string announced_news_text(std::string_view content);
-
 // Adds the entry to host_directory + "PWL.NWS" in place, under the file's
 // lock (the door appends its news under the same lock), creating the file
-// when it is missing. A failed write is cut back, so a failure leaves the
-// file as it was. Returns false when nothing was written.
+// when it is missing: after its last line, before the Ctrl-Z that ends its
+// text (platform/text_end.h), as the door adds its entries; a last line
+// without a line end is continued. A failed write is cut back, so a failure
+// leaves the file as it was. Returns false when nothing was written.
 bool announce_launch(const std::string& host_directory);
 
 }  // namespace cfgutil

@@ -6,20 +6,17 @@
 #include "cfgutil/text.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/text_end.h"
 
 namespace cfgutil {
 
 namespace {
 
 constexpr size_t kPieceWidth = 509;
-constexpr char kCtrlZ = 0x1a;
 constexpr std::string_view kDoorName = "TAVR.EXE";
 
 // Bytes a DOS text reader sees: everything before the first Ctrl-Z.
-size_t visible_end(std::string_view content) {
-  size_t z = content.find(kCtrlZ);
-  return z == std::string_view::npos ? content.size() : z;
-}
+size_t visible_end(std::string_view content) { return platform::text_length(content); }
 
 // Splits the visible part into the pieces a 509-character line reader
 // returns, each as its stored bytes (line end included). CR LF counts as
@@ -136,12 +133,8 @@ std::string created_menu_text(const std::string& door_path) {
 }
 
 std::string appended_menu_text(std::string_view content, const std::string& door_path) {
-  size_t end = visible_end(content);
-  std::string out(content.substr(0, end));
-  if (!out.empty() && out.back() != '\n') out += "\r\n";
-  out += entry_command(door_path) + "\r\n" + entry_title() + "\r\n";
-  out += content.substr(end);
-  return out;
+  return platform::with_text_added(
+      content, entry_command(door_path) + "\r\n" + entry_title() + "\r\n", true);
 }
 
 bool read_whole_file(const std::string& path, std::string& out) {

@@ -11,13 +11,14 @@
 #include "platform/clock.h"
 #include "platform/descriptor.h"
 #include "platform/file.h"
+#include "platform/text_end.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kCtrlZ = 0x1a;
 constexpr size_t kBufferSize = 4096;
+constexpr size_t kSkipPiece = 4096;  // the rest of a long line is skipped this much at a time
 
 }  // namespace
 
@@ -30,6 +31,21 @@ int descriptor::write_all(int fd, const char* p, size_t n) {
     n -= put;
   }
   return 0;
+}
+
+size_t text_length(std::string_view bytes) {
+  const size_t end = bytes.find(kTextEndMark);
+  return end == std::string_view::npos ? bytes.size() : end;
+}
+
+std::string with_text_added(std::string_view bytes, std::string_view addition,
+                            bool end_open_line) {
+  const size_t end = text_length(bytes);
+  std::string out(bytes.substr(0, end));
+  if (end_open_line && !out.empty() && out.back() != '\n') out += "\r\n";
+  out += addition;
+  out += bytes.substr(end);
+  return out;
 }
 
 OpenMode parse_open_mode(const char* mode) {
@@ -144,7 +160,7 @@ int File::get_char() {
     ++rpos_;
     return c;
   }
-  if (c == kCtrlZ) {  // stays unread: the file ends here until a seek
+  if (c == static_cast<unsigned char>(kTextEndMark)) {  // stays unread: the file ends here until a seek
     eof_ = true;
     return -1;
   }
@@ -180,6 +196,45 @@ bool File::read_cut_line(std::string& out, size_t width) {
   if (!read_line(out, width)) return false;
   if (out.back() != '\n') skip_line();  // cut at the width (at the end: nothing left)
   return true;
+}
+
+bool File::read_cut_line(std::string& out, size_t width, size_t& budget) {
+  std::string line;
+  if (budget == 0 || !read_line(line, std::min(width, budget))) return false;
+  budget -= line.size();
+  bool ended = line.back() == '\n';
+  std::string rest;
+  while (!ended && budget > 0 && read_line(rest, std::min(kSkipPiece, budget))) {
+    budget -= rest.size();
+    ended = rest.back() == '\n';
+  }
+  out = std::move(line);
+  return true;
+}
+
+bool File::add_to_text(std::string_view addition, bool end_open_line) {
+  const int64_t size = this->size();
+  if (size < 0) return false;
+  const int64_t start = std::max<int64_t>(0, size - static_cast<int64_t>(kTextEndSearch));
+  std::string tail(static_cast<size_t>(size - start), '\0');
+  if (!seek(start, SEEK_SET) || read(tail.data(), tail.size()) != tail.size()) {
+    if (last_error_.ok()) fail(Step::read, descriptor::kInvalidArgument);  // shrunk meanwhile
+    return false;
+  }
+  const size_t end = text_length(tail);
+  const std::string added = with_text_added(tail, addition, end_open_line);
+  const int64_t at = start + static_cast<int64_t>(end);
+  if (!seek(at, SEEK_SET)) return false;
+  if (write(added.data() + end, added.size() - end)) return true;
+  // write() gave back what it added past the old size; what it wrote over
+  // (the Ctrl-Z and the bytes after it) goes back in place, where it fits.
+  const Status failure = last_error_;
+  if (end < tail.size() && seek(at, SEEK_SET)) {
+    descriptor::write_all(fd_, tail.data() + end, tail.size() - end);
+  }
+  truncate(size);
+  last_error_ = failure;
+  return false;
 }
 
 bool File::write_text(std::string_view text) {

@@ -12,6 +12,7 @@
 #include "door/hostlink/turn_record.h"
 #include "door/kit/codes/encode.h"
 #include "door/kit/codes/ansi_codes.h"
+#include "platform/text_end.h"
 
 namespace tools {
 
@@ -209,9 +210,7 @@ std::string dump_ledger(std::string_view bytes, bool utf8) {
 }
 
 std::string dump_news(std::string_view bytes, bool plain, bool utf8) {
-  if (const size_t end = bytes.find('\x1A'); end != std::string_view::npos) {
-    bytes = bytes.substr(0, end);  // Ctrl-Z ends a DOS text file
-  }
+  bytes = bytes.substr(0, platform::text_length(bytes));  // the text a DOS reader shows
   std::string out;
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');

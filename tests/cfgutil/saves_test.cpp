@@ -57,6 +57,31 @@ void expect_boards(const std::string& path) {
   EXPECT_EQ(st.st_mode & 07777, 0660u) << path;
 }
 
+// The announcement goes where the door puts its news: at the end of the
+// text, before the Ctrl-Z that ends it, whatever follows the Ctrl-Z (which
+// stays behind the entry).
+TEST(Announce, EntryGoesAtTheEndOfTheText) {
+  const std::string entry = cfgutil::launch_entry();
+  const std::string pad(100, '\x1a');
+  struct Case {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"after the last line", "`%Old\r\n", "`%Old\r\n" + entry},
+      {"a last line without a line end is continued", "`%Old", "`%Old" + entry},
+      {"before a closing Ctrl-Z", "`%Old\r\n\x1a", "`%Old\r\n" + entry + "\x1a"},
+      {"before the Ctrl-Z padding of an XMODEM block", "`%Old\r\n" + pad,
+       "`%Old\r\n" + entry + pad},
+      {"before a Ctrl-Z and a line end", "`%Old\r\n\x1a\r\n", "`%Old\r\n" + entry + "\x1a\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir / "PWL.NWS", c.before);
+    ASSERT_TRUE(cfgutil::announce_launch(dir.path())) << c.what;
+    EXPECT_EQ(read_file(dir / "PWL.NWS"), c.after) << c.what;
+  }
+}
+
 // Every save the utility makes, run as root on the board user's files.
 TEST(Saves, RunAsRootEveryFileStaysTheBoardUsers) {
   REQUIRE_ROOT();

@@ -148,7 +148,17 @@ TEST_F(AwardTest, NewsEntryGoesAtTheEndOfTheText) {
       {"no news file yet: created", "-", entry},
       {"after the last line", "`%Old news\r\n", "`%Old news\r\n" + entry},
       {"a last line without a line end is continued", "`%Old", "`%Old" + entry},
-      {"over the Ctrl-Z that ends a DOS text file", "`%Old\r\n\x1A", "`%Old\r\n" + entry},
+      // The text ends at the first Ctrl-Z, whatever follows it; the Ctrl-Z
+      // and what follows stay behind the entry, as the host game left them.
+      {"before the Ctrl-Z that ends a DOS text file", "`%Old\r\n\x1A",
+       "`%Old\r\n" + entry + "\x1A"},
+      {"before the Ctrl-Z padding of an XMODEM block", "`%Old\r\n" + std::string(100, '\x1A'),
+       "`%Old\r\n" + entry + std::string(100, '\x1A')},
+      {"before a Ctrl-Z and a line end", "`%Old\r\n\x1A\r\n", "`%Old\r\n" + entry + "\x1A\r\n"},
+      {"before a Ctrl-Z and what an appender wrote after it", "`%Old\r\n\x1A`%Lost\r\n",
+       "`%Old\r\n" + entry + "\x1A`%Lost\r\n"},
+      {"a last line without a line end before the Ctrl-Z is continued", "`%Old\x1A\x1A",
+       "`%Old" + entry + "\x1A\x1A"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "PWL.NWS");
