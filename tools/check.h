@@ -2,7 +2,9 @@
 // door's own readers (TAVR.CFG, PWL<node>.CFG, the drop file, INFO.<node>,
 // 3RDPARTY.MNU), and which of the files it writes the running user could
 // write. The check only reads and asks: it opens files read-only without a
-// lock, and creates, writes, locks or removes nothing.
+// lock, reads each no further than the door would (or a bound), and
+// creates, writes, locks or removes nothing. Symbolic links are judged by
+// the door's rule for the user running the check.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,9 @@ struct CheckReport {
   std::string text;  // the report as printed: facts, then each finding in a sentence
   int problems = 0;  // findings that stop a visit or lose what it writes
   int warnings = 0;  // findings a visit lives with (the menu entry, ...)
+  // No drop file now, as between calls: the board's place for it is empty
+  // (or not made yet); everything else was checked.
+  bool between_calls = false;
   // 0 when a visit would start and keep what it writes, else 1 (the
   // program's exit code).
   int exit_code() const { return problems == 0 ? 0 : 1; }
