@@ -22,6 +22,7 @@
 #include "door/session/settings.h"
 #include "door/session/startup.h"
 #include "platform/access.h"
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/environment.h"
 #include "platform/file.h"
@@ -249,7 +250,8 @@ constexpr const char* kEveryMachine =
 // One network file system under `what` ("Pawlands' directory", ...).
 void check_share(Report& r, const std::string& what, const platform::Mount& mount,
                  const ShareKind& kind) {
-  const std::string on = what + " lies on " + mount.type + " (" + r.path(mount.source) + ")";
+  const bool both = what.find(" and ") != std::string::npos;
+  const std::string on = what + (both ? " lie on " : " lies on ") + mount.type + " (" + r.path(mount.source) + ")";
   std::string value;
   switch (kind.share) {
     case Share::gluster:
@@ -626,12 +628,13 @@ std::string between_calls(const Report& r, const NodeConfig& config) {
   // must be the node's own.
   bool nodes_own = false;
   std::string at = dir;
-  while (!at.empty() && platform::file_kind(at) == platform::FileKind::missing) {
+  for (;;) {
     while (at.size() > 1 && (at.back() == '/' || at.back() == '\\')) at.pop_back();
+    if (at.empty() || platform::file_kind(at) != platform::FileKind::missing) break;
     nodes_own = nodes_own || names_node(platform::base_name(at), visit.node_number);
     at = platform::directory_part(at);
   }
-  if (!nodes_own || (!at.empty() && platform::file_kind(at) != platform::FileKind::directory)) {
+  if (!nodes_own || at.empty() || platform::file_kind(at) != platform::FileKind::directory) {
     return "";
   }
   return r.path(dir) + " is not made yet (the board makes a node's directory at its first door)";
@@ -863,14 +866,45 @@ CheckReport check_node(int16_t node, const std::string& door_dir, bool utf8) {
   return report;
 }
 
-int32_t parse_node_argument(const std::string& text) {
+CheckReport check_node_at_call(int16_t node, const std::string& door_dir, bool utf8, int seconds) {
+  CheckReport report = check_node(node, door_dir, utf8);
+  platform::Clock& clock = platform::clock();
+  const int64_t deadline = clock.monotonic_ms() + int64_t{seconds} * 1000;
+  while (report.between_calls && clock.monotonic_ms() < deadline) {
+    clock.sleep_ms(500);
+    report = check_node(node, door_dir, utf8);
+    if (!report.between_calls) {
+      clock.sleep_ms(1000);
+      report = check_node(node, door_dir, utf8);
+    }
+  }
+  if (report.between_calls) {
+    report.no_call = true;
+    report.text += "No call came on node " + std::to_string(node) + " within " +
+                   std::to_string(seconds) + " seconds.\n";
+  }
+  return report;
+}
+
+namespace {
+
+int32_t whole_number(const std::string& text, int32_t most) {
   if (text.empty() || text.size() > 5) return -1;
   int32_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return -1;
     value = value * 10 + (c - '0');
   }
-  return value <= 32767 ? value : -1;
+  return value <= most ? value : -1;
 }
+
+}  // namespace
+
+int32_t parse_wait_argument(const std::string& text) {
+  const int32_t seconds = whole_number(text, 86400);
+  return seconds >= 1 ? seconds : -1;
+}
+
+int32_t parse_node_argument(const std::string& text) { return whole_number(text, 32767); }
 
 }  // namespace tools
