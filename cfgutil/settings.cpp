@@ -16,24 +16,33 @@ std::string settings_path(const std::string& own_directory) {
 }
 
 // The next line, at most `width` characters of it; the rest of a longer
-// line is skipped, so it is never taken for the next setting.
-bool read_setting_line(platform::File& f, std::string& line, size_t width) {
+// line is skipped, so it is never taken for the next setting. Of the file no
+// more is read than its three lines at full width and a margin, so a huge
+// file costs what a small one does.
+bool read_setting_line(platform::File& f, std::string& line, size_t width, size_t& budget) {
   line.clear();
-  return f.read_cut_line(line, width);
+  return f.read_cut_line(line, width, budget);
 }
 
 }  // namespace
 
 Settings load_settings(const std::string& own_directory) {
-  Settings s;
   platform::File f = platform::File::open(settings_path(own_directory), "rt");
+  return settings_from(f);
+}
+
+Settings settings_from(platform::File& f) {
+  Settings s;
   if (!f.is_open()) return s;
   std::string line;
-  if (!read_setting_line(f, line, kDirectoryWidth)) return s;
+  size_t budget = platform::text_budget(3, kDirectoryWidth);
+  if (!read_setting_line(f, line, kDirectoryWidth, budget)) return s;
   s.host_directory = trimmed(line);
-  if (read_setting_line(f, line, kNumberWidth)) {
+  if (read_setting_line(f, line, kNumberWidth, budget)) {
     s.turns_per_day = decimal_value(trimmed(line));
-    if (read_setting_line(f, line, kNumberWidth)) s.news_enabled = decimal_value(trimmed(line));
+    if (read_setting_line(f, line, kNumberWidth, budget)) {
+      s.news_enabled = decimal_value(trimmed(line));
+    }
   }
   const std::string& dir = s.host_directory;
   if (dir.empty() || dir[0] == '\r' || dir[0] == '\n') s.host_directory = kDefaultHostDirectory;

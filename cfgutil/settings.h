@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
+
 namespace cfgutil {
 
 // Where the host game lives when nothing else is known: its usual folder on
@@ -23,8 +25,11 @@ struct Settings {
 
 // Reads `own_directory` + "TAVR.CFG". A missing or empty file, or an empty
 // first line, gives the default directory; a missing second or third line
-// gives 1. The numbers are not range-checked.
+// gives 1. The numbers are not range-checked. Of the file no more is read
+// than its three lines at full width and a margin.
 Settings load_settings(const std::string& own_directory);
+// The same from a file the caller opened.
+Settings settings_from(platform::File& file);
 
 // The file's exact bytes for `s`.
 std::string settings_text(const Settings& s);

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kCtrlZ = 0x1a;
 constexpr size_t kBufferSize = 4096;
+constexpr size_t kSkipPiece = 4096;  // the rest of a long line is skipped this much at a time
 
 }  // namespace
 
@@ -179,6 +180,20 @@ void File::skip_line() {
 bool File::read_cut_line(std::string& out, size_t width) {
   if (!read_line(out, width)) return false;
   if (out.back() != '\n') skip_line();  // cut at the width (at the end: nothing left)
+  return true;
+}
+
+bool File::read_cut_line(std::string& out, size_t width, size_t& budget) {
+  std::string line;
+  if (budget == 0 || !read_line(line, std::min(width, budget))) return false;
+  budget -= line.size();
+  bool ended = line.back() == '\n';
+  std::string rest;
+  while (!ended && budget > 0 && read_line(rest, std::min(kSkipPiece, budget))) {
+    budget -= rest.size();
+    ended = rest.back() == '\n';
+  }
+  out = std::move(line);
   return true;
 }
 

@@ -54,6 +54,16 @@ struct OpenMode {
 };
 OpenMode parse_open_mode(const char* mode);
 
+// Room a reader of a text file leaves beyond the lines it uses at their full
+// width: a few lines that run long still do not cost the lines after them.
+inline constexpr size_t kTextReadMargin = 16 * 1024;
+// The characters a reader of `lines` lines of at most `width` characters
+// reads at most (File::read_cut_line with a budget): those lines at their
+// full width with their line ends, and kTextReadMargin.
+constexpr size_t text_budget(size_t lines, size_t width) {
+  return lines * (width + 1) + kTextReadMargin;
+}
+
 class File {
  public:
   File() = default;
@@ -119,6 +129,13 @@ class File {
   // the game's text files takes a line (the DOS readers' fgets into a fixed
   // buffer, then a skip to the line end).
   bool read_cut_line(std::string& out, size_t width);
+  // read_cut_line reading no more than `budget` characters of the file for
+  // the line (the line, its end, a skipped rest), which are counted off
+  // `budget`. False at the end of the file, or once the budget is spent.
+  // A reader gives itself text_budget() of the lines it uses, so that a huge
+  // file (a sparse gigabyte, a line that never ends) costs no more than a
+  // small one.
+  bool read_cut_line(std::string& out, size_t width, size_t& budget);
 
   // Binary read: up to n bytes as stored, whatever the mode (no CR LF or
   // Ctrl-Z handling); returns the count (short at end of file or on an

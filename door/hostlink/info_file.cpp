@@ -11,7 +11,7 @@
 namespace {
 
 constexpr size_t kInfoWidth = 39;
-constexpr int16_t kKeptLines = 64;  // lines kept from the start-up read
+constexpr int16_t kKeptLines = 64;  // lines read and kept of the file
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -29,10 +29,36 @@ std::string clean_info_text(const std::string& line) {
   return text;
 }
 
-// The next line of the open file; false at the end of the file.
-bool next_info_line(platform::File& file, std::string& line) {
-  line.clear();
-  return file.read_cut_line(line, kInfoWidth);  // cut at 39: the rest is not a line
+// The first kKeptLines lines of the open file, each cut at 39 (the rest is
+// not a line), and of the file no more than those at full width and a
+// margin: a huge file costs what a small one does.
+std::vector<std::string> read_info_lines(platform::File& file) {
+  std::vector<std::string> lines;
+  size_t budget = platform::text_budget(kKeptLines, kInfoWidth);
+  std::string line;
+  while (lines.size() < static_cast<size_t>(kKeptLines) &&
+         file.read_cut_line(line, kInfoWidth, budget)) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The file's lines as they are now: those kept while the file is unchanged,
+// else read afresh (and kept). nullptr when the file cannot be opened.
+const std::vector<std::string>* current_info_lines() {
+  auto& kept = visit.info_read;
+  const std::string path = info_path();
+  if (kept.path == path && platform::unchanged_since(path, kept.stamp)) return &kept.lines;
+  platform::File file = share_open_existing(path, "rt");
+  if (!file.is_open()) {
+    kept = {};
+    return nullptr;
+  }
+  kept.lines = read_info_lines(file);
+  kept.stamp = platform::stamp_of(file);  // under the lock, after the read
+  kept.path = path;
+  share_close(file);
+  return &kept.lines;
 }
 
 // The player a text names, as the note file's name reads it: 16 bits.
@@ -57,41 +83,36 @@ std::string info_path() {
   return path;
 }
 
-void info_keep_start_values_from(platform::File& file) {
+namespace {
+
+void keep_start_values(const std::vector<std::string>& lines) {
   visit.info_at_start.clear();
-  std::string line;
-  for (int16_t n = 0; n < kKeptLines && next_info_line(file, line); ++n) {
-    visit.info_at_start.push_back(clean_info_text(line));
-  }
+  for (const std::string& line : lines) visit.info_at_start.push_back(clean_info_text(line));
   if (visit.info_at_start.empty()) visit.info_at_start.push_back(std::string());
   visit.player_number = player_of(visit.info_at_start[0]);
 }
 
+}  // namespace
+
+void info_keep_start_values_from(platform::File& file) {
+  keep_start_values(read_info_lines(file));
+}
+
 void info_keep_start_values() {
   visit.info_at_start.clear();
-  platform::File file = share_open_existing(info_path(), "rt");
-  if (!file.is_open()) return;
-  info_keep_start_values_from(file);
-  share_close(file);
+  if (const std::vector<std::string>* lines = current_info_lines()) keep_start_values(*lines);
 }
 
 std::string info_text(int16_t line) {
-  platform::File file = share_open_existing(info_path(), "rt");
-  if (!file.is_open()) return start_value(line);
-  std::string text, first;
-  for (int16_t n = 1; n <= line; ++n) {
-    if (!next_info_line(file, text)) {
-      text.clear();
-      break;
-    }
-    if (n == 1) first = text;
-  }
-  share_close(file);
+  const std::vector<std::string>* lines = current_info_lines();
+  if (!lines) return start_value(line);
+  const std::string first = lines->empty() ? std::string() : lines->front();
   // The host game rewrote the file for the node's next caller: not ours.
   if (!visit.info_at_start.empty() && player_of(clean_info_text(first)) != visit.player_number) {
     return start_value(line);
   }
-  return line < 1 ? std::string() : clean_info_text(text);
+  if (line < 1 || static_cast<size_t>(line) > lines->size()) return std::string();
+  return clean_info_text((*lines)[static_cast<size_t>(line - 1)]);
 }
 
 int32_t held_to_32_bits(int64_t value) {

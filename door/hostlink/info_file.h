@@ -7,8 +7,12 @@
 #include "platform/file.h"
 
 // INFO.<node> in visit.host_directory: one value per line, CR LF line ends.
-// Every call opens the file (shared open, "rt"), reads it from the top and
-// closes it again, so a file the host game rewrites is seen at once.
+// The host game may rewrite it at any time, and a value read after that is
+// the new one. The file is read (shared open, "rt") from the top, its first
+// 64 lines and no more than those at full width and a margin, and its lines
+// are kept with the file's stamp (platform/stamp.h); a later call uses them
+// while the name's stamp proves the file unchanged, and reads it again
+// otherwise (on a network file system: at every call).
 //
 // Line n of INFO.<node>: at most 39 characters (a longer line is cut at 39
 // and its rest skipped, so the lines after it keep their numbers), cut at a

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stamp.h"
+
 struct Visit {
   std::string program_directory;  // ends in '/'; holds TAVR.CFG, TAVR.DAT, MEAL.DAT
   int16_t node_number = 0;        // 0: local play
@@ -22,6 +24,13 @@ struct Visit {
   // the read) and the player number of its line 1, kept for the visit.
   std::vector<std::string> info_at_start;
   int16_t player_number = 0;
+  // INFO.<node> as last read (its cut lines, uncleaned) and its stamp then,
+  // kept while the file is unchanged (info_file.cpp).
+  struct InfoReading {
+    std::string path;  // "" until the file has been read
+    std::vector<std::string> lines;
+    platform::FileStamp stamp;
+  } info_read;
 
   int32_t bones_in_paw = 0;  // INFO line 7 as read at start-up, less meals paid
   int16_t talk_count = 0;

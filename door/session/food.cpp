@@ -51,7 +51,10 @@ void draw_menu() {
   set_colour(COLOUR_LIGHT_RED);
   door_display(SEPARATOR_RULE);
   door_display(LINE_BREAK);
-  for (const Meal& meal : kMeals) menu_row(meal.letter, meal.line, meal.factor);
+  const MealNames names = meal_names();  // MEAL.DAT read once for the menu
+  for (const Meal& meal : kMeals) {
+    menu_row(meal.letter, names[static_cast<size_t>(meal.line - 1)], meal.factor);
+  }
   door_repeat(' ', 8);
   print_hotkey("Q");
   door_display("uit\n\r");
@@ -100,10 +103,13 @@ void order_food() {
 }
 
 void menu_row(const char* letter, int16_t n, int16_t factor) {
+  menu_row(letter, meal_name(n), factor);
+}
+
+void menu_row(const char* letter, std::string name, int16_t factor) {
   door_repeat(' ', 8);
   print_hotkey(letter);
   door_put_char(' ');
-  std::string name = meal_name(n);
   const int name_columns = static_cast<int>(name.size());
   colour_print(name);
   const int32_t price = level_price(factor);

@@ -32,11 +32,12 @@ bool holds_control(const std::string& name) {
 }
 
 // The next line of the file, whole up to the name width: a longer line is
-// cut and the rest of it skipped, so it never becomes the next meal's name.
-// false when the file has ended or the line is empty.
-bool read_meal_line(platform::File& file, std::string& name) {
+// cut and the rest of it skipped, so it never becomes the next meal's name;
+// no more of the file is read than `budget` allows. false when the file has
+// ended or the line is empty.
+bool read_meal_line(platform::File& file, std::string& name, size_t& budget) {
   std::string line;
-  if (!file.read_cut_line(line, kReadWidth)) return false;
+  if (!file.read_cut_line(line, kReadWidth, budget)) return false;
   if (is_empty_line(line)) return false;
   trim_right(line);
   if (line.size() > kNameWidth) line.resize(kNameWidth);
@@ -49,15 +50,29 @@ bool read_meal_line(platform::File& file, std::string& name) {
 
 const char* default_meal_name(int16_t n) { return (n >= 1 && n <= 5) ? kDefaultNames[n - 1] : ""; }
 
-std::string meal_name(int16_t n) {
+MealNames meal_names_from(platform::File& file) {
+  MealNames names;
+  for (int16_t n = 1; n <= 5; ++n) names[static_cast<size_t>(n - 1)] = default_meal_name(n);
+  // The five lines at full width and a margin: a huge file costs what a
+  // small one does.
+  size_t budget = platform::text_budget(names.size(), kReadWidth);
+  for (std::string& name : names) {
+    std::string line;
+    if (read_meal_line(file, line, budget) && !holds_control(line)) name = line;
+  }
+  return names;
+}
+
+MealNames meal_names() {
   std::string path = visit.program_directory + "MEAL.DAT";
   trim_right(path);
   platform::File file = share_open_existing(path, "rt");
-  if (!file.is_open()) return default_meal_name(n);
-  std::string name;
-  for (int16_t line = 1; line <= n; ++line) {
-    if (!read_meal_line(file, name) || holds_control(name)) name = default_meal_name(n);
-  }
+  if (!file.is_open()) return meal_names_from(file);  // a closed file reads as empty
+  MealNames names = meal_names_from(file);
   share_close(file);
-  return name;
+  return names;
+}
+
+std::string meal_name(int16_t n) {
+  return (n >= 1 && n <= 5) ? meal_names()[static_cast<size_t>(n - 1)] : std::string();
 }

@@ -11,13 +11,15 @@
 namespace {
 
 constexpr size_t kLineWidth = 125;  // the settings' 127-byte buffers
+constexpr size_t kLines = 3;
 
 // The next line, trimmed; false at the end of the file. A line longer than
 // the width is cut there and its rest skipped, so it never becomes the next
-// setting.
-bool read_setting_line(platform::File& file, std::string& line) {
+// setting; of the file no more is read than the three lines at full width
+// and a margin, so a huge file costs what a small one does.
+bool read_setting_line(platform::File& file, std::string& line, size_t& budget) {
   line.clear();
-  if (!file.read_cut_line(line, kLineWidth)) return false;
+  if (!file.read_cut_line(line, kLineWidth, budget)) return false;
   const size_t nul = line.find('\0');  // the settings are C texts: a NUL ends one
   if (nul != std::string::npos) line.resize(nul);
   trim_right(line);
@@ -45,10 +47,13 @@ std::string settings_path() {
 
 int16_t read_settings_from(platform::File& file) {
   std::string line;
-  if (!read_setting_line(file, line)) return 1;
+  size_t budget = platform::text_budget(kLines, kLineWidth);
+  if (!read_setting_line(file, line, budget)) return 1;
   visit.host_directory = line;
-  visit.turns_per_day = read_setting_line(file, line) ? turns_from_line(line) : int16_t{1};
-  visit.news_enabled = read_setting_line(file, line) ? to_16_bits(text_to_long(line)) : int16_t{1};
+  visit.turns_per_day =
+      read_setting_line(file, line, budget) ? turns_from_line(line) : int16_t{1};
+  visit.news_enabled =
+      read_setting_line(file, line, budget) ? to_16_bits(text_to_long(line)) : int16_t{1};
   return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "files.h"
 #include "tests/os_traits.h"
 
@@ -53,6 +55,26 @@ TEST(LoadSettings, FindsTheFileWhateverTheCaseOfItsName) {
   TempDir dir;
   write_file(dir / "tavr.cfg", "/srv/pw/\r\n3\r\n0\r\n");
   EXPECT_EQ(cfgutil::load_settings(dir.path()).turns_per_day, 3);
+}
+
+// A sparse gigabyte after the three lines (the last without a line end, so
+// that skipping the rest of a line would run on to the end), or a gigabyte
+// of nothing: the same settings, and no more of the file read than its
+// three lines and a margin.
+TEST(LoadSettings, AHugeSparseFileCostsNoMoreThanASmallOne) {
+  TempDir dir;
+  for (const bool empty : {false, true}) {
+    write_file(dir / "TAVR.CFG", empty ? "" : "/srv/pw/\r\n3\r\n0");
+    std::filesystem::resize_file(dir / "TAVR.CFG", uintmax_t{1} << 30);
+    platform::File file = platform::File::open(dir / "TAVR.CFG", "rt");
+    ASSERT_TRUE(file.is_open());
+    const cfgutil::Settings s = cfgutil::settings_from(file);
+    EXPECT_LT(file.tell(), 64 * 1024) << empty;
+    if (empty) continue;
+    EXPECT_EQ(s.host_directory, "/srv/pw/");
+    EXPECT_EQ(s.turns_per_day, 3);
+    EXPECT_EQ(s.news_enabled, 0);
+  }
 }
 
 TEST(SaveSettings, WritesThreeCrLfLines) {

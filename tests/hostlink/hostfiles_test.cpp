@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <functional>
 
 #include "door/hostlink/info_file.h"
@@ -89,6 +91,51 @@ TEST_F(HostFilesTest, EveryCallRereadsTheFile) {
   EXPECT_EQ(info_long(2), 2);
   write_file("INFO.3", "1\r\n5\r\n");
   EXPECT_EQ(info_long(2), 5);
+}
+
+// A file last changed a while ago, whose stamp the reader trusts (see
+// platform/stamp.h).
+void let_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }
+
+// The host game rewrites INFO.<node> during the visit: the same size, within
+// the same second, with the old modification time put back (as an unpacker
+// or a copy that keeps times leaves it), in place or as a new file renamed
+// over the old one. The next read sees the new value.
+TEST_F(HostFilesTest, ARewriteDuringTheVisitIsSeenByTheNextRead) {
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "a new file renamed over it" : "rewritten in place");
+    write_file("INFO.3", "12\r\n3\r\n");
+    let_settle();
+    EXPECT_EQ(info_long(2), 3);
+    const auto old_time = std::filesystem::last_write_time(dir / "INFO.3");
+    if (renamed) {
+      write_file("INFO.new", "12\r\n4\r\n");
+      std::filesystem::rename(dir / "INFO.new", dir / "INFO.3");
+    } else {
+      write_file("INFO.3", "12\r\n4\r\n");
+    }
+    std::filesystem::last_write_time(dir / "INFO.3", old_time);
+    EXPECT_EQ(info_long(2), 4);
+    EXPECT_EQ(info_int(2), 4);
+  }
+}
+
+// A file left as it was is not opened again: while another program holds
+// it (a read would wait the shared open's 20 seconds, then fail as 0), the
+// lines kept from the last read answer at once.
+TEST_F(HostFilesTest, AnUnchangedFileIsNotReadAgain) {
+  if (os_traits::kWindows) GTEST_SKIP() << "no stamp is trusted on Windows: read at every need";
+  write_file("INFO.3", "12\r\n3\r\n");
+  let_settle();
+  EXPECT_EQ(info_long(2), 3);
+  platform::Status status;
+  platform::File held =
+      platform::File::open_locked(path("INFO.3"), platform::Access::existing, false, &status);
+  ASSERT_TRUE(held.is_open());
+  const int sleeps = clock.sleeps;
+  EXPECT_EQ(info_long(2), 3);
+  EXPECT_EQ(info_text(1), "12");
+  EXPECT_EQ(clock.sleeps, sleeps);  // no wait for the file
 }
 
 TEST_F(HostFilesTest, InfoFileFoundWhateverTheLetterCase) {

@@ -156,7 +156,7 @@ bool CustomDropFile::open(const std::string& name, const std::string& bbs_dir, i
     if (!is_readable_file(path)) continue;
     file_ = platform::File::open(path, "rt");
     if (!file_.is_open()) continue;
-    budget_ = kMaxLines * (kCustomLineWidth + 1) + kDropReadMargin;
+    budget_ = platform::text_budget(kMaxLines, kCustomLineWidth);
     info = DropInfo{};
     info.path = platform::resolve_case(path);
     info.kind = "CUSTOM";
@@ -174,7 +174,7 @@ bool CustomDropFile::open(const std::string& name, const std::string& bbs_dir, i
 void CustomDropFile::read_line(std::string_view word, DropInfo& info) {
   if (!file_.is_open()) return;
   std::string line;
-  if (!read_line_within(file_, line, kCustomLineWidth, budget_)) return;
+  if (!file_.read_cut_line(line, kCustomLineWidth, budget_)) return;
   apply_custom_line(word, trim(line), info);
 }
 

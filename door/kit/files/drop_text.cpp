@@ -10,30 +10,15 @@ namespace {
 
 constexpr size_t kDropLineWidth = 255;
 constexpr int64_t kNumberLimit = int64_t{1} << 40;
-constexpr size_t kSkipPiece = 4096;  // the rest of a long line is skipped this much at a time
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool read_line_within(platform::File& file, std::string& out, size_t width, size_t& budget) {
-  std::string line;
-  if (budget == 0 || !file.read_line(line, std::min(width, budget))) return false;
-  budget -= line.size();
-  bool ended = line.back() == '\n';
-  std::string rest;
-  while (!ended && budget > 0 && file.read_line(rest, std::min(kSkipPiece, budget))) {
-    budget -= rest.size();
-    ended = rest.back() == '\n';
-  }
-  out = std::move(line);
-  return true;
-}
-
 DropLines::DropLines(platform::File& file, size_t max_lines) {
-  size_t budget = max_lines * (kDropLineWidth + 1) + kDropReadMargin;
+  size_t budget = platform::text_budget(max_lines, kDropLineWidth);
   std::string line;
-  while (lines_.size() < max_lines && read_line_within(file, line, kDropLineWidth, budget)) {
+  while (lines_.size() < max_lines && file.read_cut_line(line, kDropLineWidth, budget)) {
     lines_.emplace_back(trim(line));
   }
 }

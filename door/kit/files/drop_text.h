@@ -13,26 +13,13 @@
 
 namespace kitfiles {
 
-// A line as File::read_cut_line takes it (at most `width` characters, the
-// rest of a longer line skipped), reading no more than `budget` characters
-// of the file for it (the line, its end, a skipped rest), which are counted
-// off `budget`. False at the end of the file, or once the budget is spent.
-// A reader gives itself a budget of the lines it uses and a margin, so that
-// a huge file (a sparse gigabyte, a line that never ends) costs no more
-// than a small one.
-bool read_line_within(platform::File& file, std::string& out, size_t width, size_t& budget);
-
-// Room a reader leaves beyond the width of the lines it uses: a few lines
-// that run long still do not cost the lines after them.
-inline constexpr size_t kDropReadMargin = 16 * 1024;
-
 // The first lines of a text drop file, numbered from 1. Each line is cut at
 // 255 characters (the rest of a longer line is skipped, so the lines after
 // it keep their numbers) and trimmed of blanks; a line past the end reads "".
 class DropLines {
  public:
   // Reads at most `max_lines` lines of `file`, and of the file no more than
-  // those lines at their full width and kDropReadMargin: the lines a file
+  // those lines at their full width and a margin (platform::text_budget): the lines a file
   // holds past that read "" as if it ended there.
   DropLines(platform::File& file, size_t max_lines);
   const std::string& line(size_t number) const;

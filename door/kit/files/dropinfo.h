@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
+
 // Everything a drop file (or the sysop's custom drop file) says about the call.
 struct DropInfo {
   bool found = false;
@@ -96,11 +98,18 @@ const char* character_set_name(CharacterSet set);
 // then fails with "Unable to access configuration file.". With
 // `program_set_name` false ("door.cfg" default) a missing file is no error.
 // Fields keep the values `config` came with unless a line sets them; lines
-// longer than 256 characters are cut (their rest is skipped). config.task_node
-// is filled from $TASK in every case. Keywords that only mattered on DOS
-// (swapping, FOSSIL, UART address, IRQ, FIFO, buffers, logging) are held
-// without effect.
+// longer than 256 characters are cut (their rest is skipped). Of the file no
+// more is read than kNodeConfigLines such lines at their full width and a
+// margin (platform::text_budget); what a file holds past that is not read,
+// so a huge file costs what a small one does. config.task_node is filled from
+// $TASK in every case. Keywords that only mattered on DOS (swapping, FOSSIL,
+// UART address, IRQ, FIFO, buffers, logging) are held without effect.
 bool read_node_config(const std::string& path, bool program_set_name, NodeConfig& config);
+// The lines of a node configuration file already open, as above.
+void read_node_config_from(platform::File& file, NodeConfig& config);
+// Lines a node configuration file is read for: every keyword, a hundred
+// CustomFileLine lines of a custom drop file, and as many lines of comment.
+inline constexpr size_t kNodeConfigLines = 256;
 
 // Looks for the board's drop file and reads it into `info` (reset first):
 // - config.bbs_dir naming a readable file whose name ends in a drop-file name

@@ -28,7 +28,8 @@ platform::File open_config_file(const std::string& path) {
 
 void read_lines(platform::File& file, kitfiles::ConfigReading& reading) {
   std::string line, keyword, value;
-  while (file.read_cut_line(line, kConfigLineWidth)) {
+  size_t budget = platform::text_budget(kitfiles::kNodeConfigLines, kConfigLineWidth);
+  while (file.read_cut_line(line, kConfigLineWidth, budget)) {
     if (kitfiles::split_config_line(line, keyword, value))
       kitfiles::apply_config_keyword(keyword, value, reading);
   }
@@ -53,10 +54,14 @@ bool read_node_config(const std::string& path, bool program_set_name, NodeConfig
   config.task_node = task_node();
   platform::File file = open_config_file(path.empty() ? "door.cfg" : path);
   if (!file.is_open()) return !program_set_name;
+  read_node_config_from(file, config);
+  return true;
+}
+
+void read_node_config_from(platform::File& file, NodeConfig& config) {
   ConfigReading reading{config, platform::clock().local_time().tm_wday, {}};
   read_lines(file, reading);
   reading.custom.finish(config.custom);
-  return true;
 }
 
 }  // namespace kitfiles
