@@ -1,5 +1,3 @@
-#include "platform/access.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/access.h"
 
 namespace platform {
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cfgutil/menu_file.h"
@@ -98,8 +99,7 @@ bool follows(const std::string& path, std::string& target, platform::Status* sta
   return platform::resolve_links(platform::resolve_case(path), &target, status);
 }
 
-std::string refused_link(const Report& r, const std::string& path,
-                         const platform::Status& status) {
+std::string refused_link(const Report& r, const std::string& path, const platform::Status& status) {
   if (platform::running_as_root()) {
     return r.path(path) + " is a symbolic link the door will not follow with root rights (" +
            reason(status) + ")";
@@ -206,16 +206,26 @@ struct ShareKind {
   Share share;
 };
 constexpr ShareKind kShareKinds[] = {
-    {"fuse.glusterfs", Share::gluster}, {"glusterfs", Share::gluster},
-    {"nfs", Share::nfs},                {"nfs4", Share::nfs},
-    {"cifs", Share::smb},               {"smb3", Share::smb},
-    {"smbfs", Share::smb},              {"smb", Share::smb},
-    {"fuse.sshfs", Share::no_locks},    {"sshfs", Share::no_locks},
-    {"fuse.s3fs", Share::no_locks},     {"fuse.rclone", Share::no_locks},
-    {"ceph", Share::other},             {"fuse.ceph-fuse", Share::other},
-    {"9p", Share::other},               {"afs", Share::other},
-    {"lustre", Share::other},           {"gfs2", Share::other},
-    {"ocfs2", Share::other},            {"beegfs", Share::other},
+    {"fuse.glusterfs", Share::gluster},
+    {"glusterfs", Share::gluster},
+    {"nfs", Share::nfs},
+    {"nfs4", Share::nfs},
+    {"cifs", Share::smb},
+    {"smb3", Share::smb},
+    {"smbfs", Share::smb},
+    {"smb", Share::smb},
+    {"fuse.sshfs", Share::no_locks},
+    {"sshfs", Share::no_locks},
+    {"fuse.s3fs", Share::no_locks},
+    {"fuse.rclone", Share::no_locks},
+    {"ceph", Share::other},
+    {"fuse.ceph-fuse", Share::other},
+    {"9p", Share::other},
+    {"afs", Share::other},
+    {"lustre", Share::other},
+    {"gfs2", Share::other},
+    {"ocfs2", Share::other},
+    {"beegfs", Share::other},
 };
 
 const ShareKind* share_kind_of(const std::string& type) {
@@ -235,7 +245,8 @@ bool option(const std::string& options, std::string_view name, std::string* valu
     const std::string_view item = std::string_view(options).substr(pos, end - pos);
     if (item == name || (item.size() > name.size() && item.substr(0, name.size()) == name &&
                          item[name.size()] == '=')) {
-      if (value) *value = item.size() > name.size() ? std::string(item.substr(name.size() + 1)) : "";
+      if (value)
+        *value = item.size() > name.size() ? std::string(item.substr(name.size() + 1)) : "";
       return true;
     }
     pos = end + 1;
@@ -251,11 +262,13 @@ constexpr const char* kEveryMachine =
 void check_share(Report& r, const std::string& what, const platform::Mount& mount,
                  const ShareKind& kind) {
   const bool both = what.find(" and ") != std::string::npos;
-  const std::string on = what + (both ? " lie on " : " lies on ") + mount.type + " (" + r.path(mount.source) + ")";
+  const std::string on =
+      what + (both ? " lie on " : " lies on ") + mount.type + " (" + r.path(mount.source) + ")";
   std::string value;
   switch (kind.share) {
     case Share::gluster:
-      r.warning(on + ", whose settings tavrcheck cannot see; the manual (\"Several machines, "
+      r.warning(on +
+                ", whose settings tavrcheck cannot see; the manual (\"Several machines, "
                 "one Pawlands\") asks for the volume options performance.stat-prefetch off "
                 "and performance.quick-read off, the mount options attribute-timeout=0,"
                 "entry-timeout=0,negative-timeout=0,direct-io-mode=enable, " +
@@ -271,10 +284,10 @@ void check_share(Report& r, const std::string& what, const platform::Mount& moun
         return;
       }
       std::string regular_min, regular_max;
-      const bool no_cache = option(mount.options, "noac") ||
-                            (option(mount.options, "acregmin", &regular_min) &&
-                             option(mount.options, "acregmax", &regular_max) &&
-                             regular_min == "0" && regular_max == "0");
+      const bool no_cache =
+          option(mount.options, "noac") || (option(mount.options, "acregmin", &regular_min) &&
+                                            option(mount.options, "acregmax", &regular_max) &&
+                                            regular_min == "0" && regular_max == "0");
       r.warning(on + (no_cache ? "" : " with attribute caching on") +
                 "; the manual asks of NFS (untested there): locks on the server (no nolock, "
                 "no local_lock), attribute caching off (noac, or actimeo=0), " +
@@ -283,27 +296,32 @@ void check_share(Report& r, const std::string& what, const platform::Mount& moun
     }
     case Share::smb: {
       if (option(mount.options, "nobrl")) {
-        r.problem(on + " with byte-range locks turned off (nobrl), so nodes on other machines "
+        r.problem(on +
+                  " with byte-range locks turned off (nobrl), so nodes on other machines "
                   "write over each other's records: mount it without nobrl.");
         return;
       }
-      const bool cached = !mount.options.empty() &&
-                          !(option(mount.options, "cache", &value) && value == "none");
+      const bool cached =
+          !mount.options.empty() && !(option(mount.options, "cache", &value) && value == "none");
       r.warning(on + (cached ? " with client caching on" : "") +
                 "; the manual asks of SMB (untested there): byte-range locks kept (no nobrl), "
-                "client caching off (cache=none), " + std::string(kEveryMachine) + ".");
+                "client caching off (cache=none), " +
+                std::string(kEveryMachine) + ".");
       return;
     }
     case Share::no_locks:
-      r.problem(on + ", which keeps no locks between machines: the door's locks hold on one "
+      r.problem(on +
+                ", which keeps no locks between machines: the door's locks hold on one "
                 "machine only, and nodes on others write over each other's records. Share the "
                 "directory as the manual's \"Several machines, one Pawlands\" says (GlusterFS, "
                 "NFS, SMB), or run every node on the machine that holds the disk.");
       return;
     case Share::other:
-      r.warning(on + ", a network file system the manual does not cover: every machine must "
+      r.warning(on +
+                ", a network file system the manual does not cover: every machine must "
                 "see, after the lock, the last holder's writes (locks kept by the server, "
-                "caching off), " + std::string(kEveryMachine) + ".");
+                "caching off), " +
+                std::string(kEveryMachine) + ".");
       return;
   }
 }
@@ -314,8 +332,8 @@ void check_disks(Report& r) {
   platform::Mount door, host;
   const bool door_known = platform::mount_holding(visit.program_directory, &door);
   const bool host_known = platform::mount_holding(visit.host_directory, &host);
-  const bool same = door_known && host_known && door.point == host.point &&
-                    door.source == host.source;
+  const bool same =
+      door_known && host_known && door.point == host.point && door.source == host.source;
   if (door_known && !same) {
     if (const ShareKind* kind = share_kind_of(door.type)) {
       r.fact("door's disk", door.type + ", a network file system, at " + r.path(door.point));
@@ -340,13 +358,15 @@ int check_root_layout(Report& r, const std::string& door_dir) {
   const int before = r.problems();
   const std::string dir = platform::canonical_path(door_dir);
   if (dir.empty()) return 0;
-  const std::string fix = ": give it to root, writable by root alone (chown root:root and "
-                          "chmod go-w on it).";
+  const std::string fix =
+      ": give it to root, writable by root alone (chown root:root and "
+      "chmod go-w on it).";
   if (!platform::only_root_may_change(dir, false)) {
     r.problem("Another user than root may change the door directory " + r.path(door_dir) + " (" +
               platform::owner_and_mode(dir) +
               "), whose programs root runs: that user could put a program of its own in "
-              "their place" + fix);
+              "their place" +
+              fix);
   }
   for (std::string above = dir; above.size() > 1;) {
     above = platform::directory_part(above);
@@ -530,7 +550,8 @@ bool names_drop_file(const std::string& bbs_dir) {
 std::string named_file_words(const std::string& path) {
   std::string target;
   platform::Status status;
-  if (!follows(path, target, &status)) return "a link the door will not follow (" + reason(status) + ")";
+  if (!follows(path, target, &status))
+    return "a link the door will not follow (" + reason(status) + ")";
   const platform::FileKind kind = platform::file_kind(target);
   if (kind == platform::FileKind::missing) return "not there or unreadable (no such file)";
   if (kind != platform::FileKind::regular) {
@@ -548,7 +569,8 @@ void explain_no_drop_file(Report& r, const NodeConfig& config) {
             " (the door stops with \"Unable to read door information (drop) file.\"): set "
             "BBSDir in the node file to the directory (or the file) where the board writes it.");
   const bool named_file = names_drop_file(config.bbs_dir);
-  if (named_file) r.fact("BBSDir's file", r.path(config.bbs_dir) + ": " + named_file_words(config.bbs_dir));
+  if (named_file)
+    r.fact("BBSDir's file", r.path(config.bbs_dir) + ": " + named_file_words(config.bbs_dir));
   for (const std::string& dir : kitfiles::drop_file_dirs(config.bbs_dir)) {
     if (named_file && dir == config.bbs_dir) continue;  // told above
     std::string shown =
@@ -558,16 +580,17 @@ void explain_no_drop_file(Report& r, const NodeConfig& config) {
         shown += std::string(" ($") + variable + ")";
       }
     }
-    const platform::FileKind kind = dir.empty() ? platform::FileKind::directory
-                                                : platform::file_kind(dir);
+    const platform::FileKind kind =
+        dir.empty() ? platform::FileKind::directory : platform::file_kind(dir);
     if (kind == platform::FileKind::missing) {
       r.fact("tried", shown + ": no such directory");
       continue;
     }
     if (kind != platform::FileKind::directory) {
-      r.fact("tried", shown + ": " + (kind == platform::FileKind::regular ? std::string("a file")
-                                                                          : kind_words(kind)) +
-                          ", not a directory");
+      r.fact("tried",
+             shown + ": " +
+                 (kind == platform::FileKind::regular ? std::string("a file") : kind_words(kind)) +
+                 ", not a directory");
       continue;
     }
     std::string found;
@@ -733,9 +756,10 @@ void check_note_directory(Report& r) {
 }
 
 // The menu is read as far as its text goes (the first Ctrl-Z ends it, for
-// the host game as for TAVRCFG), and no further than a menu of thousands
-// of modules could reach: a huge file costs what a small one does.
-constexpr size_t kMenuMostRead = size_t{1} << 20;
+// the host game as for TAVRCFG), and no further than a menu of hundreds
+// of modules at full width could reach: a huge file costs what a small
+// one does.
+constexpr size_t kMenuMostRead = size_t{256} << 10;
 
 void check_menu(Report& r) {
   const std::string path = visit.host_directory + cfgutil::kMenuName;
@@ -762,8 +786,9 @@ void check_menu(Report& r) {
     return;
   }
   r.fact(cfgutil::kMenuName, !file.is_open() ? "not there or unreadable"
-                             : cut ? "without the door's entry in its first MiB (read no further)"
-                                   : "without the door's entry");
+                             : cut
+                                 ? "without the door's entry in its first 256 KiB (read no further)"
+                                 : "without the door's entry");
   if (!entries.other_copy.empty()) {
     r.fact("other copy", r.path(entries.other_copy) + " is listed (not this door directory's)");
   }
@@ -792,10 +817,10 @@ void check_meal_file(Report& r) {
     r.fact("MEAL.DAT", "readable");
   } else {
     r.fact("MEAL.DAT", "not readable");
-    r.warning(
-        "The board's user cannot read " + r.path(path) + " (" +
-        (kind == platform::FileKind::regular ? reason(status) : kind_words(kind) + ", not a plain file") +
-        "), so the door shows its own meal names: give that user read rights to it.");
+    r.warning("The board's user cannot read " + r.path(path) + " (" +
+              (kind == platform::FileKind::regular ? reason(status)
+                                                   : kind_words(kind) + ", not a plain file") +
+              "), so the door shows its own meal names: give that user read rights to it.");
   }
 }
 
@@ -857,7 +882,8 @@ CheckReport check_node(int16_t node, const std::string& door_dir, bool utf8) {
   } else if (report.problems > layout_problems) {
     report.text += visit_on + " would start, but lose what it writes: " + count;
   } else if (report.problems > 0) {
-    report.text += visit_on + " would start, but another user could change what root runs: " + count;
+    report.text +=
+        visit_on + " would start, but another user could change what root runs: " + count;
   } else if (between) {
     report.text += visit_on + " would start when the board writes its drop file (between calls).\n";
   } else {
@@ -867,16 +893,21 @@ CheckReport check_node(int16_t node, const std::string& door_dir, bool utf8) {
 }
 
 CheckReport check_node_at_call(int16_t node, const std::string& door_dir, bool utf8, int seconds) {
-  CheckReport report = check_node(node, door_dir, utf8);
   platform::Clock& clock = platform::clock();
   const int64_t deadline = clock.monotonic_ms() + int64_t{seconds} * 1000;
+  CheckReport report = check_node(node, door_dir, utf8);
   while (report.between_calls && clock.monotonic_ms() < deadline) {
     clock.sleep_ms(500);
     report = check_node(node, door_dir, utf8);
-    if (!report.between_calls) {
-      clock.sleep_ms(1000);
-      report = check_node(node, door_dir, utf8);
-    }
+  }
+  // The board may still be writing the file: the check is taken once two a
+  // second apart agree (or after five seconds).
+  for (int settle = 0; settle < 5 && !report.between_calls; ++settle) {
+    clock.sleep_ms(1000);
+    CheckReport again = check_node(node, door_dir, utf8);
+    const bool same = again.text == report.text;
+    report = std::move(again);
+    if (same) break;
   }
   if (report.between_calls) {
     report.no_call = true;

@@ -37,8 +37,9 @@ CheckReport check_node(int16_t node, const std::string& door_dir, bool utf8);
 
 // The check of a node at its next call: when there is no drop file now, as
 // between calls, checks the node again every half second until the board
-// has written one (and a second more, for the board to finish writing it),
-// for at most `seconds`. Sets no_call when none came.
+// has written one, for at most `seconds`, then until two checks a second
+// apart agree (the board may still be writing it; at most five seconds
+// more). Sets no_call when none came.
 CheckReport check_node_at_call(int16_t node, const std::string& door_dir, bool utf8, int seconds);
 
 // The argument of --wait=SECONDS: a whole number 1 to 86400; -1 otherwise.

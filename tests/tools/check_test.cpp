@@ -16,9 +16,9 @@
 #include <map>
 #include <string>
 
+#include "platform/mounts.h"
 #include "tests/harness/exec.h"
 #include "tests/harness/other_user.h"
-#include "platform/mounts.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -63,7 +63,8 @@ struct Board {
     mounts = "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
     if (type.empty()) return;
     std::string point = fs::canonical(root / name).string();
-    for (size_t at = 0; (at = point.find(' ', at)) != std::string::npos;) point.replace(at, 1, "\\040");
+    for (size_t at = 0; (at = point.find(' ', at)) != std::string::npos;)
+      point.replace(at, 1, "\\040");
     mounts += "95 22 0:61 / " + point + " rw,relatime shared:1 - " + type + " server:/export " +
               options + "\n";
   }
@@ -179,8 +180,7 @@ const Case kCases[] = {
      [](Board& b) { b.put("bbs/node2/door32.sys", Board::door32("Ann\x1b[2J", "45")); }, false, 0,
      "\"Ann\\x1B[2J\""},
     {"between calls: the node's drop directory not made yet",
-     [](Board& b) { b.remove("bbs/node2"); }, false, 0,
-     "the board writes it at each call; \"" },
+     [](Board& b) { b.remove("bbs/node2"); }, false, 0, "the board writes it at each call; \""},
     {"between calls: the summary", [](Board& b) { b.remove("bbs/node2"); }, false, 0,
      "A visit on node 2 would start when the board writes its drop file (between calls).\n"},
     {"between calls: the node's directory emptied",
@@ -232,8 +232,7 @@ const Case kCases[] = {
      [](Board& b) {
        b.put("meal.txt", "Bone\r\n");
        fs::create_symlink(b.root / "meal.txt", b.door() + "MEAL.DAT");
-       EXPECT_EQ(::lchown((b.door() + "MEAL.DAT").c_str(), harness::kNobody, harness::kNogroup),
-                 0);
+       EXPECT_EQ(::lchown((b.door() + "MEAL.DAT").c_str(), harness::kNobody, harness::kNogroup), 0);
      },
      false, 0,
      "MEAL.DAT\" is a symbolic link the door will not follow with root rights (Permission "
@@ -288,9 +287,8 @@ const Case kCases[] = {
        b.put("pw/PWL2.CFG", "BBSDir " + b.drop_dir() + "DOOR.SYS\r\n");
      },
      false, 1, "DOOR.SYS\": not there or unreadable (a FIFO, not a plain file)"},
-    {"BBSDir names a device",
-     [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir /dev/null\r\n"); }, false, 1,
-     fact("tried", "\"/dev/null\": a device, not a directory")},
+    {"BBSDir names a device", [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir /dev/null\r\n"); }, false,
+     1, fact("tried", "\"/dev/null\": a device, not a directory")},
     {"BBSDir names a FIFO",
      [](Board& b) {
        b.fifo("bbs/pipe");
@@ -306,12 +304,14 @@ const Case kCases[] = {
     {"BBSDir names a missing file among the board's others",
      [](Board& b) { b.put("pw/PWL2.CFG", "BBSDir " + b.drop_dir() + "door.sys\r\n"); }, false, 1,
      "door.sys\": not there or unreadable (no such file)"},
-    {"BBSDir's directory of another node, not there", [](Board& b) {
+    {"BBSDir's directory of another node, not there",
+     [](Board& b) {
        b.remove("bbs/node2");
        b.put("pw/PWL2.CFG", "BBSDir " + b.root / "bbs/node3/\r\n");
      },
      false, 1, "bbs/node3/\": no such directory"},
-    {"BBSDir below a file", [](Board& b) {
+    {"BBSDir below a file",
+     [](Board& b) {
        b.remove("bbs/node2");
        b.put("bbs/file", "");
        b.put("pw/PWL2.CFG", "BBSDir " + b.root / "bbs/file/node2/\r\n");
@@ -326,9 +326,8 @@ const Case kCases[] = {
      "options performance.stat-prefetch off and performance.quick-read off, the mount options "
      "attribute-timeout=0,entry-timeout=0,negative-timeout=0,direct-io-mode=enable, the same "
      "mount path on every machine, and clocks kept in step"},
-    {"Pawlands on GlusterFS: the fact",
-     [](Board& b) { b.mount("pw", "fuse.glusterfs", "rw"); }, false, 0,
-     fact("Pawlands' disk", "fuse.glusterfs, a network file system, at \"")},
+    {"Pawlands on GlusterFS: the fact", [](Board& b) { b.mount("pw", "fuse.glusterfs", "rw"); },
+     false, 0, fact("Pawlands' disk", "fuse.glusterfs, a network file system, at \"")},
     {"Pawlands on NFS with attribute caching",
      [](Board& b) { b.mount("pw", "nfs4", "rw,vers=4.2,hard,local_lock=none"); }, false, 0,
      "(\"server:/export\") with attribute caching on; the manual asks of NFS (untested there): "
@@ -375,15 +374,12 @@ const Case kCases[] = {
      [](Board& b) { b.mode("door", fs::perms(0775)); }, false, 1,
      "would start, but another user could change what root runs: 1 problem above.\n"},
     {"as root: a door directory of another user",
-     [](Board& b) {
-       EXPECT_EQ(::chown(b.door().c_str(), harness::kNobody, harness::kNogroup), 0);
-     },
+     [](Board& b) { EXPECT_EQ(::chown(b.door().c_str(), harness::kNobody, harness::kNogroup), 0); },
      false, 1, "may change the door directory"},
     {"as root: a program of the door directory another user may write",
      [](Board& b) {
        b.put("door/tavrwatch", "");
-       EXPECT_EQ(::chown((b.door() + "tavrwatch").c_str(), harness::kNobody, harness::kNogroup),
-                 0);
+       EXPECT_EQ(::chown((b.door() + "tavrwatch").c_str(), harness::kNobody, harness::kNogroup), 0);
      },
      false, 1, "may change the program \""},
     {"as root: a directory above the door directory others may write",
@@ -600,7 +596,7 @@ std::string report_of(const Board& board) {
 TEST_F(CheckTest, AHugeSparseFileCostsWhatASmallOneDoes) {
   if (bytes_read() < 0) GTEST_SKIP() << "no /proc/self/io";
   constexpr uintmax_t kHuge = uintmax_t{8} << 30;
-  constexpr int64_t kMostMore = 2 << 20;  // the menu's bound is 1 MiB
+  constexpr int64_t kMostMore = 512 << 10;  // the menu's bound is 256 KiB
   for (const char* name : {"pw/PWL2.CFG", "pw/INFO.2", "pw/3RDPARTY.MNU"}) {
     SCOPED_TRACE(name);
     Board small, huge;
@@ -617,9 +613,9 @@ TEST_F(CheckTest, AHugeSparseFileCostsWhatASmallOneDoes) {
 }
 
 TEST(CheckArguments, WaitIsAWholeNumberOfSecondsUpToADay) {
-  const std::pair<const char*, int32_t> cases[] = {
-      {"1", 1}, {"600", 600}, {"86400", 86400}, {"86401", -1}, {"0", -1}, {"", -1}, {"-5", -1},
-      {"10s", -1}};
+  const std::pair<const char*, int32_t> cases[] = {{"1", 1},      {"600", 600}, {"86400", 86400},
+                                                   {"86401", -1}, {"0", -1},    {"", -1},
+                                                   {"-5", -1},    {"10s", -1}};
   for (const auto& [text, seconds] : cases) {
     EXPECT_EQ(tools::parse_wait_argument(text), seconds) << text;
   }
