@@ -258,10 +258,10 @@ constexpr const char* kEveryMachine =
     "the same mount path on every machine, and clocks kept in step (the ledger's new day "
     "follows the file's time)";
 
-// One network file system under `what` ("Pawlands' directory", ...).
-void check_share(Report& r, const std::string& what, const platform::Mount& mount,
+// One network file system under `what` ("Pawlands' directory"; `both`:
+// the two directories).
+void check_share(Report& r, const std::string& what, bool both, const platform::Mount& mount,
                  const ShareKind& kind) {
-  const bool both = what.find(" and ") != std::string::npos;
   const std::string on =
       what + (both ? " lie on " : " lies on ") + mount.type + " (" + r.path(mount.source) + ")";
   std::string value;
@@ -337,7 +337,7 @@ void check_disks(Report& r) {
   if (door_known && !same) {
     if (const ShareKind* kind = share_kind_of(door.type)) {
       r.fact("door's disk", door.type + ", a network file system, at " + r.path(door.point));
-      check_share(r, "The door directory", door, *kind);
+      check_share(r, "The door directory", false, door, *kind);
     }
   }
   if (host_known) {
@@ -345,7 +345,7 @@ void check_disks(Report& r) {
       r.fact(same ? "both disks" : "Pawlands' disk",
              host.type + ", a network file system, at " + r.path(host.point));
       check_share(r, same ? "The door directory and Pawlands' directory" : "Pawlands' directory",
-                  host, *kind);
+                  same, host, *kind);
     }
   }
 }
@@ -362,7 +362,7 @@ int check_root_layout(Report& r, const std::string& door_dir) {
       ": give it to root, writable by root alone (chown root:root and "
       "chmod go-w on it).";
   if (!platform::only_root_may_change(dir, false)) {
-    r.problem("Another user than root may change the door directory " + r.path(door_dir) + " (" +
+    r.problem("A user other than root may change the door directory " + r.path(door_dir) + " (" +
               platform::owner_and_mode(dir) +
               "), whose programs root runs: that user could put a program of its own in "
               "their place" +
@@ -373,7 +373,7 @@ int check_root_layout(Report& r, const std::string& door_dir) {
     if (above.size() > 1) above.pop_back();  // its separator; "/" stays
     if (above.empty()) break;
     if (!platform::only_root_may_change(above, true)) {
-      r.problem("Another user than root may change " + r.path(above) +
+      r.problem("A user other than root may change " + r.path(above) +
                 ", a directory above the door directory (" + platform::owner_and_mode(above) +
                 "): that user could put another door directory in its place" + fix);
     }
@@ -382,7 +382,7 @@ int check_root_layout(Report& r, const std::string& door_dir) {
     const std::string path = platform::resolve_case(door_dir + program);
     if (platform::file_kind(path) == platform::FileKind::missing) continue;
     if (!platform::only_root_may_change(path, false)) {
-      r.problem("Another user than root may change the program " + r.path(path) + " (" +
+      r.problem("A user other than root may change the program " + r.path(path) + " (" +
                 platform::owner_and_mode(path) + "), which root runs" + fix);
     }
   }
@@ -550,8 +550,9 @@ bool names_drop_file(const std::string& bbs_dir) {
 std::string named_file_words(const std::string& path) {
   std::string target;
   platform::Status status;
-  if (!follows(path, target, &status))
+  if (!follows(path, target, &status)) {
     return "a link the door will not follow (" + reason(status) + ")";
+  }
   const platform::FileKind kind = platform::file_kind(target);
   if (kind == platform::FileKind::missing) return "not there or unreadable (no such file)";
   if (kind != platform::FileKind::regular) {
@@ -569,8 +570,9 @@ void explain_no_drop_file(Report& r, const NodeConfig& config) {
             " (the door stops with \"Unable to read door information (drop) file.\"): set "
             "BBSDir in the node file to the directory (or the file) where the board writes it.");
   const bool named_file = names_drop_file(config.bbs_dir);
-  if (named_file)
+  if (named_file) {
     r.fact("BBSDir's file", r.path(config.bbs_dir) + ": " + named_file_words(config.bbs_dir));
+  }
   for (const std::string& dir : kitfiles::drop_file_dirs(config.bbs_dir)) {
     if (named_file && dir == config.bbs_dir) continue;  // told above
     std::string shown =

@@ -364,12 +364,18 @@ const Case kCases[] = {
        b.mount("pw two", "fuse.sshfs", "rw");
      },
      false, 1, "pw two\""},
+    {"a mount whose path only begins the same holds nothing of it",
+     [](Board& b) {
+       fs::create_directories(b.root / "p");
+       b.mount("p", "fuse.sshfs", "rw");
+     },
+     false, 0, "A visit on node 2 would start.\n"},
     {"Pawlands on a local disk: nothing said", [](Board& b) { b.mount("pw", "", ""); }, false, 0,
      "A visit on node 2 would start.\n"},
 
     {"as root: a door directory another user may write",
      [](Board& b) { b.mode("door", fs::perms(0777)); }, false, 1,
-     "Problem: Another user than root may change the door directory \""},
+     "Problem: A user other than root may change the door directory \""},
     {"as root: a door directory another user may write, the summary",
      [](Board& b) { b.mode("door", fs::perms(0775)); }, false, 1,
      "would start, but another user could change what root runs: 1 problem above.\n"},
