@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// What is under a name (followed through symbolic links).
-enum class FileKind { missing, regular, directory, other };
+// What is under a name (followed through symbolic links): `other` is a
+// socket or anything else that is neither of the named kinds.
+enum class FileKind { missing, regular, directory, other, fifo, device };
 FileKind file_kind(const std::string& path);
 
 // Whether the process's real user and groups may read (`write` false) or
@@ -35,5 +36,17 @@ std::string owner_and_mode(const std::string& path);
 // Windows is not told apart: false there), for whom may_use() says yes to
 // nearly everything.
 bool running_as_root();
+
+// Whether only root could change what is under `path` (followed through
+// symbolic links): it is root's and neither its group nor others may write
+// it. With `sticky_guards`, a directory that others may write but whose
+// sticky bit is set (as /tmp) counts as root's alone too: nobody else may
+// rename or remove a name of root's in it. False when it cannot be
+// examined; always true on Windows, which has no root.
+bool only_root_may_change(const std::string& path, bool sticky_guards);
+
+// The absolute path of `path` with every symbolic link, "." and ".."
+// resolved (realpath(3)); "" when it cannot be resolved.
+std::string canonical_path(const std::string& path);
 
 }  // namespace platform

@@ -1,5 +1,3 @@
-#include "platform/access.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -8,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/access.h"
 
 namespace platform {
 
@@ -16,6 +17,8 @@ FileKind file_kind(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return FileKind::missing;
   if (S_ISREG(st.st_mode)) return FileKind::regular;
   if (S_ISDIR(st.st_mode)) return FileKind::directory;
+  if (S_ISFIFO(st.st_mode)) return FileKind::fifo;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return FileKind::device;
   return FileKind::other;
 }
 
@@ -50,5 +53,20 @@ std::string owner_and_mode(const std::string& path) {
 }
 
 bool running_as_root() { return ::getuid() == 0 || ::geteuid() == 0; }
+
+bool only_root_may_change(const std::string& path, bool sticky_guards) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || st.st_uid != 0) return false;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return sticky_guards && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+}
+
+std::string canonical_path(const std::string& path) {
+  char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (!resolved) return "";
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
 
 }  // namespace platform

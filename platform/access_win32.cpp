@@ -19,7 +19,7 @@ FileKind file_kind(const std::string& path) {
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::directory;
-  if (attributes & FILE_ATTRIBUTE_DEVICE) return FileKind::other;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return FileKind::device;
   return FileKind::regular;
 }
 
@@ -48,5 +48,15 @@ bool may_create_in(const std::string& dir, Status* status) {
 std::string owner_and_mode(const std::string& /*path*/) { return ""; }
 
 bool running_as_root() { return false; }
+
+bool only_root_may_change(const std::string& /*path*/, bool /*sticky_guards*/) { return true; }
+
+std::string canonical_path(const std::string& path) {
+  wchar_t full[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameW(widen(path.empty() ? "." : path).c_str(),
+                                   sizeof full / sizeof full[0], full, nullptr);
+  if (n == 0 || n >= sizeof full / sizeof full[0]) return "";
+  return narrow(full);
+}
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cfgutil/menu_file.h"
@@ -21,9 +23,11 @@
 #include "door/session/settings.h"
 #include "door/session/startup.h"
 #include "platform/access.h"
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/mounts.h"
 #include "platform/path.h"
 #include "tools/dump.h"
 
@@ -68,6 +72,7 @@ class Report {
     return out + "\"";
   }
 
+  int problems() const { return out_.problems; }
   CheckReport done() { return out_; }
 
  private:
@@ -87,12 +92,41 @@ const char* yes_no(bool value) { return value ? "yes" : "no"; }
 
 // The name an open of `path` reaches; false (with a problem) when the door
 // would refuse the link that leads there.
+// The door's own rule for links (platform::resolve_links): with root rights
+// it follows only links root made, so run as root the check judges each
+// link as the door run as root would.
+bool follows(const std::string& path, std::string& target, platform::Status* status) {
+  return platform::resolve_links(platform::resolve_case(path), &target, status);
+}
+
+std::string refused_link(const Report& r, const std::string& path, const platform::Status& status) {
+  if (platform::running_as_root()) {
+    return r.path(path) + " is a symbolic link the door will not follow with root rights (" +
+           reason(status) + ")";
+  }
+  return r.path(path) + " is a symbolic link that leads nowhere (" + reason(status) + ")";
+}
+
 bool reachable(Report& r, const std::string& path, std::string& target) {
   platform::Status status;
-  if (platform::resolve_links(platform::resolve_case(path), &target, &status)) return true;
-  r.problem(r.path(path) + " is a symbolic link the door will not follow with root rights (" +
-            reason(status) + "): put the file itself there, or a link made by root.");
+  if (follows(path, target, &status)) return true;
+  r.problem(refused_link(r, path, status) + ": put the file itself there" +
+            (platform::running_as_root() ? ", or a link made by root." : "."));
   return false;
+}
+
+// What stands under a name that is not the plain file the door opens.
+std::string kind_words(platform::FileKind kind) {
+  switch (kind) {
+    case platform::FileKind::directory:
+      return "a directory";
+    case platform::FileKind::fifo:
+      return "a FIFO";
+    case platform::FileKind::device:
+      return "a device";
+    default:
+      return "neither a file nor a directory";
+  }
 }
 
 // A file the door only reads; false with a problem when the running user
@@ -111,7 +145,8 @@ bool check_readable(Report& r, const std::string& path, const std::string& missi
                 "): give that user read rights to it.");
       return false;
     default:
-      r.problem(r.path(path) + " is not a plain file: put the file itself under that name.");
+      r.problem(r.path(path) + " is not a plain file (" + kind_words(platform::file_kind(target)) +
+                "): put the file itself under that name.");
       return false;
   }
 }
@@ -155,10 +190,203 @@ void check_writable(Report& r, const std::string& label, const std::string& path
       }
       return;
     default:
-      r.fact(label, "not a plain file");
+      r.fact(label, "not a plain file (" + kind_words(kind) + ")");
       r.problem(r.path(path) + " is not a plain file: remove what is there, so the door can " +
                 "create the file.");
   }
+}
+
+// --- the directories' disks -------------------------------------------------------
+
+// File systems that share a directory between machines, and what the
+// manual's "Several machines, one Pawlands" asks of each.
+enum class Share { gluster, nfs, smb, no_locks, other };
+struct ShareKind {
+  const char* type;
+  Share share;
+};
+constexpr ShareKind kShareKinds[] = {
+    {"fuse.glusterfs", Share::gluster},
+    {"glusterfs", Share::gluster},
+    {"nfs", Share::nfs},
+    {"nfs4", Share::nfs},
+    {"cifs", Share::smb},
+    {"smb3", Share::smb},
+    {"smbfs", Share::smb},
+    {"smb", Share::smb},
+    {"fuse.sshfs", Share::no_locks},
+    {"sshfs", Share::no_locks},
+    {"fuse.s3fs", Share::no_locks},
+    {"fuse.rclone", Share::no_locks},
+    {"ceph", Share::other},
+    {"fuse.ceph-fuse", Share::other},
+    {"9p", Share::other},
+    {"afs", Share::other},
+    {"lustre", Share::other},
+    {"gfs2", Share::other},
+    {"ocfs2", Share::other},
+    {"beegfs", Share::other},
+};
+
+const ShareKind* share_kind_of(const std::string& type) {
+  for (const ShareKind& kind : kShareKinds) {
+    if (type == kind.type) return &kind;
+  }
+  return nullptr;
+}
+
+// The value of `name` among comma-separated options ("" for a flag, and
+// false when it is not there).
+bool option(const std::string& options, std::string_view name, std::string* value = nullptr) {
+  size_t pos = 0;
+  while (pos <= options.size()) {
+    size_t end = options.find(',', pos);
+    if (end == std::string::npos) end = options.size();
+    const std::string_view item = std::string_view(options).substr(pos, end - pos);
+    if (item == name || (item.size() > name.size() && item.substr(0, name.size()) == name &&
+                         item[name.size()] == '=')) {
+      if (value)
+        *value = item.size() > name.size() ? std::string(item.substr(name.size() + 1)) : "";
+      return true;
+    }
+    pos = end + 1;
+  }
+  return false;
+}
+
+constexpr const char* kEveryMachine =
+    "the same mount path on every machine, and clocks kept in step (the ledger's new day "
+    "follows the file's time)";
+
+// One network file system under `what` ("Pawlands' directory"; `both`:
+// the two directories).
+void check_share(Report& r, const std::string& what, bool both, const platform::Mount& mount,
+                 const ShareKind& kind) {
+  const std::string on =
+      what + (both ? " lie on " : " lies on ") + mount.type + " (" + r.path(mount.source) + ")";
+  std::string value;
+  switch (kind.share) {
+    case Share::gluster:
+      r.warning(on +
+                ", whose settings tavrcheck cannot see; the manual (\"Several machines, "
+                "one Pawlands\") asks for the volume options performance.stat-prefetch off "
+                "and performance.quick-read off, the mount options attribute-timeout=0,"
+                "entry-timeout=0,negative-timeout=0,direct-io-mode=enable, " +
+                std::string(kEveryMachine) + ".");
+      return;
+    case Share::nfs: {
+      if (option(mount.options, "nolock") ||
+          (option(mount.options, "local_lock", &value) && value != "none")) {
+        r.problem(on + " with locks kept on this machine only (" +
+                  (value.empty() ? std::string("nolock") : "local_lock=" + value) +
+                  "), so nodes on other machines write over each other's records: mount it "
+                  "with locks on the server (without nolock and local_lock).");
+        return;
+      }
+      std::string regular_min, regular_max;
+      const bool no_cache =
+          option(mount.options, "noac") || (option(mount.options, "acregmin", &regular_min) &&
+                                            option(mount.options, "acregmax", &regular_max) &&
+                                            regular_min == "0" && regular_max == "0");
+      r.warning(on + (no_cache ? "" : " with attribute caching on") +
+                "; the manual asks of NFS (untested there): locks on the server (no nolock, "
+                "no local_lock), attribute caching off (noac, or actimeo=0), " +
+                std::string(kEveryMachine) + ".");
+      return;
+    }
+    case Share::smb: {
+      if (option(mount.options, "nobrl")) {
+        r.problem(on +
+                  " with byte-range locks turned off (nobrl), so nodes on other machines "
+                  "write over each other's records: mount it without nobrl.");
+        return;
+      }
+      const bool cached =
+          !mount.options.empty() && !(option(mount.options, "cache", &value) && value == "none");
+      r.warning(on + (cached ? " with client caching on" : "") +
+                "; the manual asks of SMB (untested there): byte-range locks kept (no nobrl), "
+                "client caching off (cache=none), " +
+                std::string(kEveryMachine) + ".");
+      return;
+    }
+    case Share::no_locks:
+      r.problem(on +
+                ", which keeps no locks between machines: the door's locks hold on one "
+                "machine only, and nodes on others write over each other's records. Share the "
+                "directory as the manual's \"Several machines, one Pawlands\" says (GlusterFS, "
+                "NFS, SMB), or run every node on the machine that holds the disk.");
+      return;
+    case Share::other:
+      r.warning(on +
+                ", a network file system the manual does not cover: every machine must "
+                "see, after the lock, the last holder's writes (locks kept by the server, "
+                "caching off), " +
+                std::string(kEveryMachine) + ".");
+      return;
+  }
+}
+
+// The door directory and Pawlands' directory, when they lie on a network
+// file system (one finding for both when they share the mount).
+void check_disks(Report& r) {
+  platform::Mount door, host;
+  const bool door_known = platform::mount_holding(visit.program_directory, &door);
+  const bool host_known = platform::mount_holding(visit.host_directory, &host);
+  const bool same =
+      door_known && host_known && door.point == host.point && door.source == host.source;
+  if (door_known && !same) {
+    if (const ShareKind* kind = share_kind_of(door.type)) {
+      r.fact("door's disk", door.type + ", a network file system, at " + r.path(door.point));
+      check_share(r, "The door directory", false, door, *kind);
+    }
+  }
+  if (host_known) {
+    if (const ShareKind* kind = share_kind_of(host.type)) {
+      r.fact(same ? "both disks" : "Pawlands' disk",
+             host.type + ", a network file system, at " + r.path(host.point));
+      check_share(r, same ? "The door directory and Pawlands' directory" : "Pawlands' directory",
+                  same, host, *kind);
+    }
+  }
+}
+
+// Run as root: root runs the programs of the door directory, so no other
+// user may change them, the directory, or a directory above it (one could
+// move the door directory aside and put another in its place).
+// The number of problems found.
+int check_root_layout(Report& r, const std::string& door_dir) {
+  const int before = r.problems();
+  const std::string dir = platform::canonical_path(door_dir);
+  if (dir.empty()) return 0;
+  const std::string fix =
+      ": give it to root, writable by root alone (chown root:root and "
+      "chmod go-w on it).";
+  if (!platform::only_root_may_change(dir, false)) {
+    r.problem("A user other than root may change the door directory " + r.path(door_dir) + " (" +
+              platform::owner_and_mode(dir) +
+              "), whose programs root runs: that user could put a program of its own in "
+              "their place" +
+              fix);
+  }
+  for (std::string above = dir; above.size() > 1;) {
+    above = platform::directory_part(above);
+    if (above.size() > 1) above.pop_back();  // its separator; "/" stays
+    if (above.empty()) break;
+    if (!platform::only_root_may_change(above, true)) {
+      r.problem("A user other than root may change " + r.path(above) +
+                ", a directory above the door directory (" + platform::owner_and_mode(above) +
+                "): that user could put another door directory in its place" + fix);
+    }
+  }
+  for (const char* program : {"TAVR.EXE", "TAVRCFG.EXE", "tavrcheck", "tavrwatch", "tavrdump"}) {
+    const std::string path = platform::resolve_case(door_dir + program);
+    if (platform::file_kind(path) == platform::FileKind::missing) continue;
+    if (!platform::only_root_may_change(path, false)) {
+      r.problem("A user other than root may change the program " + r.path(path) + " (" +
+                platform::owner_and_mode(path) + "), which root runs" + fix);
+    }
+  }
+  return r.problems() - before;
 }
 
 // --- TAVR.CFG ----------------------------------------------------------------
@@ -193,6 +421,7 @@ bool check_settings(Report& r) {
               " named in TAVR.CFG is not there: run TAVRCFG.EXE and choose Configure.");
     return false;
   }
+  check_disks(r);
   return true;
 }
 
@@ -219,6 +448,11 @@ void show_node_settings(Report& r, const NodeConfig& config) {
                               ? std::string("Detect (the door asks the caller's terminal)")
                               : std::string(kitfiles::character_set_name(config.character_set)) +
                                     " (the door sends it without asking the terminal)");
+  if (!config.character_set_unknown.empty()) {
+    r.warning("CharacterSet " + r.shown(config.character_set_unknown) +
+              " is not a value the door takes, so it asks the terminal (a terminal that "
+              "answers nothing costs about 2 seconds): write Detect, CP437 or UTF8.");
+  }
   if (!config.door_dir.empty() &&
       platform::file_kind(config.door_dir) != platform::FileKind::directory) {
     r.warning("DoorDir " + r.path(config.door_dir) +
@@ -230,8 +464,10 @@ void show_node_settings(Report& r, const NodeConfig& config) {
 bool check_node_file(Report& r) {
   const std::string path = node_config_path();
   r.heading("Node file " + r.path(path));
-  const bool in_host_directory =
-      platform::file_kind(path) == platform::FileKind::regular && platform::may_use(path, false);
+  std::string target;
+  const bool in_host_directory = follows(path, target, nullptr) &&
+                                 platform::file_kind(target) == platform::FileKind::regular &&
+                                 platform::may_use(target, false);
   if (!door_config_reader(door_control, path.c_str())) {
     check_readable(r, path,
                    "There is no " + platform::base_name(path) +
@@ -303,17 +539,42 @@ void show_neighbours(Report& r, const DropInfo& info) {
   r.fact("also there", others + " (BBSDir may name the one to take)");
 }
 
+// BBSDir names a drop file by its name (the kit takes it as the file),
+// not a directory.
+bool names_drop_file(const std::string& bbs_dir) {
+  return kitfiles::drop_kind_of(bbs_dir) != kitfiles::DropKind::none &&
+         platform::file_kind(bbs_dir) != platform::FileKind::directory;
+}
+
+// Why BBSDir's own file is no drop file the door can take.
+std::string named_file_words(const std::string& path) {
+  std::string target;
+  platform::Status status;
+  if (!follows(path, target, &status)) {
+    return "a link the door will not follow (" + reason(status) + ")";
+  }
+  const platform::FileKind kind = platform::file_kind(target);
+  if (kind == platform::FileKind::missing) return "not there or unreadable (no such file)";
+  if (kind != platform::FileKind::regular) {
+    return "not there or unreadable (" + kind_words(kind) + ", not a plain file)";
+  }
+  if (!platform::may_use(target, false, &status)) {
+    return "not there or unreadable (the board's user cannot read it: " + reason(status) + ")";
+  }
+  return "holds nothing usable";
+}
+
 // Why no drop file was taken: each place the search looked.
 void explain_no_drop_file(Report& r, const NodeConfig& config) {
   r.problem("No drop file was found for node " + std::to_string(visit.node_number) +
             " (the door stops with \"Unable to read door information (drop) file.\"): set "
             "BBSDir in the node file to the directory (or the file) where the board writes it.");
-  if (kitfiles::drop_kind_of(config.bbs_dir) != kitfiles::DropKind::none) {
-    r.fact("BBSDir's file", r.path(config.bbs_dir) + (kitfiles::is_readable_file(config.bbs_dir)
-                                                          ? ": holds nothing usable"
-                                                          : ": not there or unreadable"));
+  const bool named_file = names_drop_file(config.bbs_dir);
+  if (named_file) {
+    r.fact("BBSDir's file", r.path(config.bbs_dir) + ": " + named_file_words(config.bbs_dir));
   }
   for (const std::string& dir : kitfiles::drop_file_dirs(config.bbs_dir)) {
+    if (named_file && dir == config.bbs_dir) continue;  // told above
     std::string shown =
         dir.empty() ? r.path(platform::current_directory()) + " (current directory)" : r.path(dir);
     for (const char* variable : {"RA", "QUICK", "PCB", "BBS"}) {
@@ -321,8 +582,17 @@ void explain_no_drop_file(Report& r, const NodeConfig& config) {
         shown += std::string(" ($") + variable + ")";
       }
     }
-    if (!dir.empty() && platform::file_kind(dir) != platform::FileKind::directory) {
+    const platform::FileKind kind =
+        dir.empty() ? platform::FileKind::directory : platform::file_kind(dir);
+    if (kind == platform::FileKind::missing) {
       r.fact("tried", shown + ": no such directory");
+      continue;
+    }
+    if (kind != platform::FileKind::directory) {
+      r.fact("tried",
+             shown + ": " +
+                 (kind == platform::FileKind::regular ? std::string("a file") : kind_words(kind)) +
+                 ", not a directory");
       continue;
     }
     std::string found;
@@ -335,17 +605,86 @@ void explain_no_drop_file(Report& r, const NodeConfig& config) {
   }
 }
 
-bool check_drop_file(Report& r) {
+// Whether `component` (a directory's name) ends in the number `node`, as
+// a board's directory of that node does ("node2", "2").
+bool names_node(std::string component, int node) {
+  while (!component.empty() && (component.back() == '/' || component.back() == '\\')) {
+    component.pop_back();
+  }
+  size_t digits = component.size();
+  while (digits > 0 && component[digits - 1] >= '0' && component[digits - 1] <= '9') --digits;
+  if (digits == component.size() || component.size() - digits > 5) return false;
+  return std::stoi(component.substr(digits)) == node;
+}
+
+// Whether a drop file of the node's names is under `dir` in any form (a
+// file, a FIFO, ...).
+bool holds_drop_name(const std::string& dir) {
+  for (const std::string& name : kitfiles::drop_file_names(door_control.node)) {
+    if (platform::file_kind(platform::resolve_case(kitfiles::join_path(dir, name))) !=
+        platform::FileKind::missing) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Between calls, BBSDir's place holds no drop file at all: the board writes
+// one at each call and removes it afterwards (ENiGMA 1/2 deletes it after
+// each door, WWIV empties its e/<n>/temp/ at every logoff), and a board may
+// make a node's directory only at the node's first door (ENiGMA 1/2's
+// drop/node<n>/). The words for that, or "" when the place is not the
+// board's as it is between calls: a directory holding something else under
+// a drop file's name, or one not there whose name tells no node's number,
+// or tells another node's.
+std::string between_calls(const Report& r, const NodeConfig& config) {
+  if (config.bbs_dir.empty()) return "";
+  const bool named_file = names_drop_file(config.bbs_dir);
+  if (named_file && platform::file_kind(config.bbs_dir) != platform::FileKind::missing) return "";
+  const std::string dir = named_file ? platform::directory_part(config.bbs_dir) : config.bbs_dir;
+  const platform::FileKind kind = platform::file_kind(dir);
+  if (kind == platform::FileKind::directory) {
+    if (holds_drop_name(dir)) return "";
+    return (named_file ? r.path(config.bbs_dir) + " is not there" : r.path(dir) + " holds none") +
+           " now";
+  }
+  if (kind != platform::FileKind::missing) return "";
+  // The directories not there yet, up to the first that is: one of them
+  // must be the node's own.
+  bool nodes_own = false;
+  std::string at = dir;
+  for (;;) {
+    while (at.size() > 1 && (at.back() == '/' || at.back() == '\\')) at.pop_back();
+    if (at.empty() || platform::file_kind(at) != platform::FileKind::missing) break;
+    nodes_own = nodes_own || names_node(platform::base_name(at), visit.node_number);
+    at = platform::directory_part(at);
+  }
+  if (!nodes_own || at.empty() || platform::file_kind(at) != platform::FileKind::directory) {
+    return "";
+  }
+  return r.path(dir) + " is not made yet (the board makes a node's directory at its first door)";
+}
+
+enum class DropState { taken, between_calls, none };
+
+DropState check_drop_file(Report& r) {
   r.heading("Drop file");
   if (door_control.force_local) {
     door_control.local = true;
     r.fact("none", "LocalMode: the visit is local play at the console");
-    return true;
+    return DropState::taken;
   }
   DropInfo info;
   if (!kit_find_drop_file(info)) {
+    const std::string between = between_calls(r, *kit_node_config());
+    if (!between.empty()) {
+      r.fact("none now", "the board writes it at each call; " + between);
+      r.fact("at a call", "tavrcheck --wait " + std::to_string(visit.node_number) +
+                              " waits for the next call on the node and checks its drop file");
+      return DropState::between_calls;
+    }
     explain_no_drop_file(r, *kit_node_config());
-    return false;
+    return DropState::none;
   }
   kit_apply_drop_info(info);
   show_caller(r, info);
@@ -360,12 +699,13 @@ bool check_drop_file(Report& r) {
         "The drop file gives the caller no time left, so the visit would end at once for "
         "time: check the board's time limits, or name another drop file in BBSDir.");
   }
-  return true;
+  return DropState::taken;
 }
 
 // --- the host game's files ------------------------------------------------------------
 
-void check_info_file(Report& r) {
+// True when INFO.<node> was read (it names the visit's player).
+bool check_info_file(Report& r) {
   const std::string path = info_path();
   const std::string name = platform::base_name(path);
   if (platform::file_kind(path) == platform::FileKind::missing &&
@@ -374,14 +714,14 @@ void check_info_file(Report& r) {
     r.warning(name +
               " is not there: Pawlands writes it when it starts the door for a caller "
               "on this node; started without it, the door turns the caller away (no bones).");
-    return;
+    return false;
   }
   if (!check_readable(r, path, name + " is not there.")) {
     r.fact(name, "not readable");
-    return;
+    return false;
   }
   platform::File file = platform::File::open(path, "rt");
-  if (!file.is_open()) return;
+  if (!file.is_open()) return false;
   info_keep_start_values_from(file);
   const auto line = [](size_t n) {
     return n <= visit.info_at_start.size() ? visit.info_at_start[n - 1] : std::string();
@@ -393,15 +733,51 @@ void check_info_file(Report& r) {
               " line 5 is \"1\", for which the door stops with \"Error!\": let Pawlands "
               "write the file for a real caller.");
   }
+  return true;
 }
+
+// Without INFO.<node> the player, and so the note file's name, is not
+// known: the directory the note file goes in is checked instead. (The
+// door's own INFO reader is not asked: it opens the file for a lock.)
+void check_note_directory(Report& r) {
+  const std::string dir = visit.host_directory;
+  platform::Status status;
+  const std::string unknown = "not known without INFO.<node>; ";
+  if (!platform::may_create_in(dir, &status)) {
+    r.fact("NOTE.<player>", unknown + "cannot be created");
+    r.problem("The board's user cannot create note files in " + r.path(dir) + " (" +
+              reason(status) + "): let that user write the directory.");
+    return;
+  }
+  std::string as_root;
+  if (platform::running_as_root()) {
+    const std::string owner = platform::owner_and_mode(dir);
+    as_root = " (as root" + (owner.empty() ? "" : "; the directory: " + owner) + ")";
+  }
+  r.fact("NOTE.<player>", unknown + "can be created in the directory" + as_root);
+}
+
+// The menu is read as far as its text goes (the first Ctrl-Z ends it, for
+// the host game as for TAVRCFG), and no further than a menu of hundreds
+// of modules at full width could reach: a huge file costs what a small
+// one does.
+constexpr size_t kMenuMostRead = size_t{256} << 10;
 
 void check_menu(Report& r) {
   const std::string path = visit.host_directory + cfgutil::kMenuName;
   std::string content;
+  bool cut = false;
   platform::File file = platform::File::open(path, "rb");
   if (file.is_open()) {
     char buffer[4096];
-    for (size_t n; (n = file.read(buffer, sizeof buffer)) > 0;) content.append(buffer, n);
+    for (size_t n; (n = file.read(buffer, sizeof buffer)) > 0;) {
+      content.append(buffer, n);
+      if (content.find('\x1A', content.size() - n) != std::string::npos) break;
+      if (content.size() >= kMenuMostRead) {
+        cut = true;
+        break;
+      }
+    }
   }
   // The door's entry names this door directory's TAVR.EXE, as Install
   // writes it; another copy's entry is not this door's.
@@ -411,8 +787,10 @@ void check_menu(Report& r) {
     r.fact(cfgutil::kMenuName, "holds the door's entry");
     return;
   }
-  r.fact(cfgutil::kMenuName,
-         file.is_open() ? "without the door's entry" : "not there or unreadable");
+  r.fact(cfgutil::kMenuName, !file.is_open() ? "not there or unreadable"
+                             : cut
+                                 ? "without the door's entry in its first 256 KiB (read no further)"
+                                 : "without the door's entry");
   if (!entries.other_copy.empty()) {
     r.fact("other copy", r.path(entries.other_copy) + " is listed (not this door directory's)");
   }
@@ -424,8 +802,16 @@ void check_menu(Report& r) {
 // MEAL.DAT is optional: without it (or unreadable) the door shows its own
 // meal names.
 void check_meal_file(Report& r) {
-  const std::string path = platform::resolve_case(visit.program_directory + "MEAL.DAT");
+  const std::string name = platform::resolve_case(visit.program_directory + "MEAL.DAT");
   platform::Status status;
+  std::string path;
+  if (!follows(name, path, &status)) {
+    r.fact("MEAL.DAT", "not readable");
+    r.warning(refused_link(r, name, status) +
+              ", so the door shows its own meal names: put the file itself there" +
+              (platform::running_as_root() ? ", or a link made by root." : "."));
+    return;
+  }
   const platform::FileKind kind = platform::file_kind(path);
   if (kind == platform::FileKind::missing) {
     r.fact("MEAL.DAT", "not there: the door's own meal names");
@@ -433,17 +819,20 @@ void check_meal_file(Report& r) {
     r.fact("MEAL.DAT", "readable");
   } else {
     r.fact("MEAL.DAT", "not readable");
-    r.warning(
-        "The board's user cannot read " + r.path(path) + " (" +
-        (kind == platform::FileKind::regular ? reason(status) : std::string("not a plain file")) +
-        "), so the door shows its own meal names: give that user read rights to it.");
+    r.warning("The board's user cannot read " + r.path(path) + " (" +
+              (kind == platform::FileKind::regular ? reason(status)
+                                                   : kind_words(kind) + ", not a plain file") +
+              "), so the door shows its own meal names: give that user read rights to it.");
   }
 }
 
 void check_host_files(Report& r) {
   r.heading("Files of a visit");
-  check_info_file(r);
-  check_writable(r, platform::base_name(note_path()), note_path());
+  if (check_info_file(r)) {
+    check_writable(r, platform::base_name(note_path()), note_path());
+  } else {
+    check_note_directory(r);
+  }
   if (visit.news_enabled == 1) {
     check_writable(r, "PWL.NWS", news_path());
   } else {
@@ -474,35 +863,81 @@ CheckReport check_node(int16_t node, const std::string& door_dir, bool utf8) {
     r.heading("  Run as root, for whom every file on a writable disk is writable: run it as");
     r.heading("  the board's user (sudo -u <user> tavrcheck ...) to see that user's rights.");
   }
+  const int layout_problems = platform::running_as_root() ? check_root_layout(r, door_dir) : 0;
   bool starts = check_settings(r);
+  bool between = false;
   if (starts && node == 0) {
     r.heading("Node 0 is local play at the console: no node file, no drop file.");
   } else if (starts) {
-    starts = check_node_file(r) && check_drop_file(r);
+    const DropState drop = check_node_file(r) ? check_drop_file(r) : DropState::none;
+    between = drop == DropState::between_calls;
+    starts = drop != DropState::none;
   }
   if (starts) check_host_files(r);
   CheckReport report = r.done();
+  report.between_calls = between;
   const std::string visit_on = "A visit on node " + std::to_string(node);
   const std::string count = std::to_string(report.problems) +
                             (report.problems == 1 ? " problem above.\n" : " problems above.\n");
   if (!starts) {
     report.text += visit_on + " would not start: " + count;
-  } else if (report.problems > 0) {
+  } else if (report.problems > layout_problems) {
     report.text += visit_on + " would start, but lose what it writes: " + count;
+  } else if (report.problems > 0) {
+    report.text +=
+        visit_on + " would start, but another user could change what root runs: " + count;
+  } else if (between) {
+    report.text += visit_on + " would start when the board writes its drop file (between calls).\n";
   } else {
     report.text += visit_on + " would start.\n";
   }
   return report;
 }
 
-int32_t parse_node_argument(const std::string& text) {
+CheckReport check_node_at_call(int16_t node, const std::string& door_dir, bool utf8, int seconds) {
+  platform::Clock& clock = platform::clock();
+  const int64_t deadline = clock.monotonic_ms() + int64_t{seconds} * 1000;
+  CheckReport report = check_node(node, door_dir, utf8);
+  while (report.between_calls && clock.monotonic_ms() < deadline) {
+    clock.sleep_ms(500);
+    report = check_node(node, door_dir, utf8);
+  }
+  // The board may still be writing the file: the check is taken once two a
+  // second apart agree (or after five seconds).
+  for (int settle = 0; settle < 5 && !report.between_calls; ++settle) {
+    clock.sleep_ms(1000);
+    CheckReport again = check_node(node, door_dir, utf8);
+    const bool same = again.text == report.text;
+    report = std::move(again);
+    if (same) break;
+  }
+  if (report.between_calls) {
+    report.no_call = true;
+    report.text += "No call came on node " + std::to_string(node) + " within " +
+                   std::to_string(seconds) + " seconds.\n";
+  }
+  return report;
+}
+
+namespace {
+
+int32_t whole_number(const std::string& text, int32_t most) {
   if (text.empty() || text.size() > 5) return -1;
   int32_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return -1;
     value = value * 10 + (c - '0');
   }
-  return value <= 32767 ? value : -1;
+  return value <= most ? value : -1;
 }
+
+}  // namespace
+
+int32_t parse_wait_argument(const std::string& text) {
+  const int32_t seconds = whole_number(text, 86400);
+  return seconds >= 1 ? seconds : -1;
+}
+
+int32_t parse_node_argument(const std::string& text) { return whole_number(text, 32767); }
 
 }  // namespace tools

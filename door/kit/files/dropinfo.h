@@ -59,6 +59,9 @@ struct NodeConfig {
   bool telnet = false;  // our own keyword: the socket carries telnet
   // Our own keyword: Detect (the probe), CP437 or UTF8 for remote callers.
   CharacterSet character_set = CharacterSet::detect;
+  // The last CharacterSet value as written when it names none of Detect,
+  // CP437 and UTF8 (which then count as Detect); "" otherwise.
+  std::string character_set_unknown;
   int chat_user_colour = 15;
   int chat_sysop_colour = 12;
   std::string personality;  // as written, at most 32 characters

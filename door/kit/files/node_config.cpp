@@ -51,11 +51,18 @@ StatusStyle style_of(std::string_view name) {
   return StatusStyle::standard;
 }
 
-// CP437 or UTF8 (also written "UTF-8"), any case; anything else is Detect.
-CharacterSet character_set_of(std::string_view value) {
-  if (equal_no_case(value, "CP437")) return CharacterSet::cp437;
-  if (equal_no_case(value, "UTF8") || equal_no_case(value, "UTF-8")) return CharacterSet::utf8;
-  return CharacterSet::detect;
+// CP437 or UTF8 (also written "UTF-8"), any case; anything else is Detect,
+// and a value that is not "Detect" either is kept for the setup check.
+void set_character_set(std::string_view value, NodeConfig& config) {
+  config.character_set_unknown.clear();
+  if (equal_no_case(value, "CP437")) {
+    config.character_set = CharacterSet::cp437;
+  } else if (equal_no_case(value, "UTF8") || equal_no_case(value, "UTF-8")) {
+    config.character_set = CharacterSet::utf8;
+  } else {
+    config.character_set = CharacterSet::detect;
+    if (!equal_no_case(value, "Detect")) config.character_set_unknown = std::string(value);
+  }
 }
 
 int16_t fifo_trigger_of(int16_t size) {
@@ -148,7 +155,7 @@ constexpr KeywordRow kKeywords[] = {
     {"DisableDTR", [](V v, R& r) { r.config.disable_dtr = cut(v, 39); }},
     {"NoDTRDisable", [](V, R& r) { r.config.no_dtr_disable = true; }},
     {"Telnet", [](V v, R& r) { r.config.telnet = read_yes_no(v); }},
-    {"CharacterSet", [](V v, R& r) { r.config.character_set = character_set_of(v); }},
+    {"CharacterSet", [](V v, R& r) { set_character_set(v, r.config); }},
 };
 
 }  // namespace
