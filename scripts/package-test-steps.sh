@@ -121,8 +121,11 @@ expect_owner "$door/TAVR.CFG" nobody:nogroup
 
 step "tavrcheck as the manual runs it (runuser -u nobody -- tavrcheck 0)"
 runuser -u nobody -- tavrcheck 0 >"$files/tavrcheck.out" 2>&1 || true
-grep -q "$door" "$files/tavrcheck.out" && echo "ok: tavrcheck found the door directory" ||
-  { cat "$files/tavrcheck.out"; fail "tavrcheck did not find $door"; }
+sed 's/^/  | /' "$files/tavrcheck.out"
+grep -q "door directory \"$door/\"" "$files/tavrcheck.out" &&
+  echo "ok: tavrcheck found the door directory" || fail "tavrcheck did not find $door"
+grep -q "would start" "$files/tavrcheck.out" && ! grep -q "would not start" "$files/tavrcheck.out" &&
+  echo "ok: tavrcheck says a visit would start" || fail "tavrcheck finds a problem"
 
 step "tavr-try as a user without root (runuser -u tavrsysop -- tavr-try)"
 (cd / && runuser -u tavrsysop -- env HOME=/home/tavrsysop tavr-try </dev/null) \
@@ -155,6 +158,7 @@ refused "no copy left beside it" test -e "$door/MEAL.DAT.dpkg-keep"
 expect_owner "$door" root:nogroup
 [ "$(mode "$door")" = 1775 ] && echo "ok: the directory is root's, sticky" || fail "$door mode $(mode "$door")"
 expect_owner "$door/tavrwatch" root:root
+expect_owner "$door/sample" root:root
 refused "nobody cannot replace tavrwatch after the upgrade" runuser -u nobody -- mv -f /tmp/swap "$door/tavrwatch"
 
 exit $failed
