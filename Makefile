@@ -13,6 +13,8 @@
 #   make bench-arm64       the arm64 door's bytes on the wire beside this machine's door
 # and the packages a sysop downloads:
 #   make packages          a .deb for amd64, arm64 and armhf and the Windows zip, in $(DIST)
+#   make package-test      this machine's .deb alone, installed into a fresh root and
+#                          set up as the manual says (faster than make packages)
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 ARM64_BUILD ?= build-arm64
@@ -28,7 +30,8 @@ endif
 
 .PHONY: all deps build-deps configure build demo test bench install clean \
 	windows-deps windows test-windows windows-package bench-windows \
-	linux-arm64 linux-armhf test-arm64 test-armhf bench-arm64 package-deps packages
+	linux-arm64 linux-armhf test-arm64 test-armhf bench-arm64 package-deps packages \
+	package-test
 
 all: build
 
@@ -114,6 +117,10 @@ package-deps:
 # gathered in $(DIST).
 packages: package-deps build linux-arm64 linux-armhf windows
 	@sh scripts/packages.sh $(DIST) $(BUILD) $(ARM64_BUILD) $(ARMHF_BUILD) $(WINDOWS_BUILD)
+
+package-test: package-deps build
+	cd $(BUILD) && rm -f ./*.deb && cpack -C RelWithDebInfo >cpack.log
+	@sh scripts/package-test.sh $(BUILD)/tavr_*_$$(dpkg --print-architecture).deb
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(ARM64_BUILD) $(ARMHF_BUILD) $(DIST)

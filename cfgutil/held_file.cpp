@@ -34,17 +34,25 @@ bool read_all(platform::File& file, std::string& out) {
 
 }  // namespace
 
-HeldFile hold_file(const std::string& path, bool create) {
+HeldFile hold_file(const std::string& path, bool create, const std::string& owner_directory) {
   HeldFile held;
   if (!platform::resolve_links(path, &held.target)) {
     held.state = HeldFile::State::unreadable;
     return held;
   }
+  const bool made = create && !platform::file_exists(held.target);
   platform::Status status;
   held.file = open_waiting(held.target, create ? platform::Access::update : platform::Access::read,
                            &status);
   if (!held.file.is_open()) {
     held.state = status.missing() ? HeldFile::State::missing : HeldFile::State::unreadable;
+    return held;
+  }
+  const std::string& owner =
+      owner_directory.empty() ? platform::directory_part(held.target) : owner_directory;
+  if (made && !platform::give_new_file(held.file, owner)) {
+    held.file.close();
+    held.state = HeldFile::State::unreadable;
     return held;
   }
   held.state = HeldFile::State::held;

@@ -33,8 +33,11 @@ struct HeldFile {
 // Opens and locks `path` and reads it whole. `create`: a missing file is
 // created empty (and held); otherwise it is reported as missing. A file
 // renamed over while this call waited for its lock is opened again under
-// its new name.
-HeldFile hold_file(const std::string& path, bool create);
+// its new name. A file created here by a run as root is given the owner and
+// group of `owner_directory` ("" : the directory it is made in), as a
+// rewrite keeps the old file's; where that fails it is unreadable (left
+// empty, its failure reported by the caller).
+HeldFile hold_file(const std::string& path, bool create, const std::string& owner_directory = "");
 
 // Makes the held file hold `data` in place (Install's entry, the news
 // announcement: the bytes before the change stay as they are). A failed

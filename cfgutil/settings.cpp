@@ -54,9 +54,24 @@ std::string settings_text(const Settings& s) {
          std::to_string(s.news_enabled) + "\r\n";
 }
 
+std::string board_files_owner(const std::string& own_directory, const Settings& s) {
+  const std::string host = trimmed(s.host_directory);
+  return platform::is_directory(host) ? host : own_directory;
+}
+
 bool save_settings(const std::string& own_directory, const Settings& s) {
-  HeldFile settings = hold_file(settings_path(own_directory), false);
-  return save_replacing(settings, settings_text(s), kSettingsTempName);
+  const std::string owner = board_files_owner(own_directory, s);
+  const std::string path = settings_path(own_directory);
+  HeldFile settings = hold_file(path, false);
+  // A new file is made empty first, given to the board's user, then filled
+  // through the temporary as a rewrite is: an empty TAVR.CFG is no setting
+  // at all to the door and to this utility, as a missing one.
+  if (settings.state == HeldFile::State::missing) settings = hold_file(path, true, owner);
+  if (!save_replacing(settings, settings_text(s), kSettingsTempName)) return false;
+  // The ledger the door counts visits in: there from now on, the board's
+  // user's, also in a door directory only root may write.
+  hold_file(trimmed(own_directory + kLedgerName), true, owner);
+  return true;
 }
 
 }  // namespace cfgutil

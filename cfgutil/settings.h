@@ -34,11 +34,25 @@ Settings settings_from(platform::File& file);
 // The file's exact bytes for `s`.
 std::string settings_text(const Settings& s);
 
+// The door's visit ledger beside TAVR.CFG.
+inline constexpr const char* kLedgerName = "TAVR.DAT";
+
 // Writes the file through the temporary TAVR.!!! and a rename, so that a
 // failed write leaves the old file whole; the new file keeps the old one's
 // owner, group and mode, and a linked TAVR.CFG its link (see held_file.h:
 // where a temporary cannot keep the owner, the file is rewritten in place).
-// Returns false on any failure.
+// Then makes the ledger TAVR.DAT, empty, when it is missing. Run as root,
+// a TAVR.CFG or TAVR.DAT made here is given to the board's user: see
+// board_files_owner(). Returns false on any failure of TAVR.CFG's save (the
+// ledger's own is left to the door's check, tavrcheck, to name).
 bool save_settings(const std::string& own_directory, const Settings& s);
+
+// The directory whose owner and group TAVR.CFG and TAVR.DAT get when the
+// utility, run as root, makes them: the host game's directory (its owner is
+// the user the board runs the game and the door as, who writes the ledger at
+// every visit, while the door directory itself may be root's so that no
+// other user can change the programs in it); the door directory when the
+// host game's directory is not there.
+std::string board_files_owner(const std::string& own_directory, const Settings& s);
 
 }  // namespace cfgutil

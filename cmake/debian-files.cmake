@@ -4,14 +4,22 @@
 #  - /usr/share/doc/tavr/copyright, changelog.gz (packaging/debian/);
 #  - /usr/share/lintian/overrides/tavr (why the door directory is in /opt);
 #  - the manual TAVR.DOC of the door directory also in /usr/share/doc/tavr;
+#  - the links of the sysop's commands in /usr/bin;
+#  - no MEAL.DAT (also in the Windows zip): the sample's copy is made on the
+#    board;
 #  - every man page the install rules put in the tree (<name>.1, in the door
 #    directory for a sysop's make install or anywhere else) goes to
 #    /usr/share/man/man1/<name>.1.gz.
 # Compressed as Debian's tools do it: gzip -9n, no name or time inside.
+set(_root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
+# The meal names are the sysop's once installed: a package carries only the
+# sample, so an upgrade, a reinstall or a newer zip unpacked over the door
+# directory never overwrites MEAL.DAT (the .deb's postinst makes it from the
+# sample where there is none).
+file(REMOVE ${_root}${CPACK_PACKAGING_INSTALL_PREFIX}/MEAL.DAT)
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
-set(_root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 set(_doc ${_root}/usr/share/doc/${CPACK_PACKAGE_NAME})
 set(_man ${_root}/usr/share/man/man1)
 set(_source ${CPACK_TAVR_DEBIAN_DIR})
@@ -50,4 +58,16 @@ foreach(_page ${_pages})
     file(REMOVE_RECURSE ${_dir})
     get_filename_component(_dir ${_dir} DIRECTORY)
   endwhile()
+endforeach()
+
+# The sysop's commands on the PATH: links in /usr/bin to the programs of
+# the door directory, which each program finds from its own file
+# (/proc/self/exe), not from the name it was started by.
+file(MAKE_DIRECTORY ${_root}/usr/bin)
+foreach(_command tavrcfg:TAVRCFG.EXE tavrcheck tavrwatch tavrdump tavr-try)
+  string(REPLACE ":" ";" _command ${_command})
+  list(GET _command 0 _name)
+  list(GET _command -1 _program)
+  file(CREATE_LINK ${CPACK_PACKAGING_INSTALL_PREFIX}/${_program} ${_root}/usr/bin/${_name}
+       SYMBOLIC)
 endforeach()

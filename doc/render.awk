@@ -1,7 +1,7 @@
 # Renders the door's documents from their one source, doc/manual.txt:
 #   awk -v what=doc  -v eol=crlf|lf -v version=V -v out=FILE -f render.awk SRC SRC
 #   awk -v what=diz  -v eol=crlf|lf -v version=V -v out=FILE -f render.awk SRC SRC
-#   awk -v what=man  -v page=NAME   -v version=V -v out=FILE -f render.awk SRC SRC
+#   awk -v what=man  -v page=NAME -v section=N -v version=V -v out=FILE -f render.awk SRC SRC
 # The source is read twice (the first pass collects the sections a manual
 # page takes over). Its lines:
 #   @diz ... @end            the lines of FILE_ID.DIZ
@@ -9,7 +9,7 @@
 #   @section ID Title        a numbered section of the manual
 #   @sub ID Title            a part of a section, under a heading of its own
 #   @part ID                 a part of a section without a heading
-#   @page NAME Description   a manual page NAME(1), up to its @end:
+#   @page NAME Description   a manual page NAME(N), up to its @end:
 #     @sh HEADING            a heading of the page
 #     @use ID                the body of the manual's section or part ID
 #   @# ...                   a comment
@@ -88,7 +88,7 @@ function heading(line, rule,   title, under) {
 function man_header(line,   description) {
   description = line
   sub(/^@page [^ ]+ /, "", description)
-  emit(".TH " page " 1 \"\" \"TAVR " version "\" \"TAVR sysop's manual\"")
+  emit(".TH " page " " (section == "" ? 1 : section) " \"\" \"TAVR " version "\" \"TAVR sysop's manual\"")
   emit(".nh")
   emit(".SH NAME")
   emit(roff_text(page) " \\- " roff_text(description))

@@ -230,6 +230,17 @@ std::string resolve_case(const std::string& path);
 // is too long (Step::follow with EACCES or ELOOP).
 bool resolve_links(const std::string& path, std::string* target, Status* status = nullptr);
 
+// Gives a file that this run has just created, open in `file`, the owner
+// and group of the directory `owner_directory` when the program runs with
+// root rights: a sysop who runs the utility as root in the host game's
+// directory leaves files that the board's user, who owns that directory and
+// runs the game and the door, can still write. Without root rights a new
+// file is its creator's, as the system makes it, and nothing is done; on
+// Windows a new file takes its folder's security itself. *status (may be
+// null) on false: Step::owner with the system's error (the directory cannot
+// be examined, or the file system takes no owner).
+bool give_new_file(File& file, const std::string& owner_directory, Status* status = nullptr);
+
 // Removes `temp_name` beside the file `path` finally names (the temporary of
 // an earlier run that was killed), unless another process holds the file's
 // lock right now (a save in progress). Returns true when nothing is left;

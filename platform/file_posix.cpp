@@ -259,6 +259,25 @@ bool modified_time(const std::string& path, int64_t* seconds, Status* status) {
   return true;
 }
 
+bool give_new_file(File& file, const std::string& owner_directory, Status* status) {
+  if (status) *status = Status();
+  if (geteuid() != 0) return true;
+  struct stat dir, now;
+  const std::string name = owner_directory.empty() ? "." : owner_directory;
+  if (::stat(name.c_str(), &dir) != 0) {
+    return report(status, Status::failed(Step::owner, name, errno));
+  }
+  if (!S_ISDIR(dir.st_mode)) return report(status, Status::failed(Step::owner, name, ENOTDIR));
+  if (fstat(file.fd(), &now) != 0) {
+    return report(status, Status::failed(Step::owner, owner_directory, errno));
+  }
+  if (now.st_uid == dir.st_uid && now.st_gid == dir.st_gid) return true;
+  if (fchown(file.fd(), dir.st_uid, dir.st_gid) != 0) {
+    return report(status, Status::failed(Step::owner, owner_directory, errno));
+  }
+  return true;
+}
+
 bool resolve_links(const std::string& path, std::string* target, Status* status) {
   std::string name = resolve_case(path);
   for (int hop = 0; hop < 40; ++hop) {

@@ -259,6 +259,12 @@ bool resolve_links(const std::string& path, std::string* target, Status* status)
   return true;
 }
 
+// A new file takes the security its folder hands down; there is no owner to give.
+bool give_new_file(File& /*file*/, const std::string& /*owner_directory*/, Status* status) {
+  if (status) *status = Status();
+  return true;
+}
+
 bool remove_leftover_temporary(const std::string& path, const std::string& temp_name,
                                Status* status) {
   if (status) *status = Status();

@@ -34,6 +34,8 @@ const char* step_text(Step step) {
       return "cannot remove";
     case Step::follow:
       return "cannot follow the link";
+    case Step::owner:
+      return "cannot give it the directory's owner";
     case Step::none:
       break;
   }

@@ -26,6 +26,7 @@ enum class Step {
   examine,    // reading a file's size, position or time
   remove,     // removing a file
   follow,     // following a name's symbolic links
+  owner,      // giving a new file its directory's owner and group
 };
 
 class Status {

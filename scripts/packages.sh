@@ -2,7 +2,8 @@
 # The packages a sysop downloads, from builds already made (make packages):
 # each build's cpack package (a .deb per Linux build, the zip of the Windows
 # build), the .debs checked by Debian's lintian (any error fails) and for
-# installing the same files, all copied into DIST.
+# installing the same files, all copied into DIST; this machine's .deb is
+# then installed and set up as the manual says (scripts/package-test.sh).
 #   sh scripts/packages.sh DIST BUILD...
 set -eu
 dist=$1
@@ -52,5 +53,13 @@ for deb in "$dist"/tavr_*.deb; do
   fi
 done
 rm -f "$dist"/*.files
+# This machine's own .deb installed into a fresh root and set up as the
+# manual says (scripts/package-test.sh).
+native=$(dpkg --print-architecture)
+for deb in "$dist"/tavr_*_"$native".deb; do
+  [ -f "$deb" ] || continue
+  echo "=== the manual's steps with $deb ==="
+  sh "$(dirname "$0")/package-test.sh" "$deb"
+done
 echo "=== in $dist ==="
 ls -l "$dist"

@@ -861,7 +861,8 @@ CheckReport check_node(int16_t node, const std::string& door_dir, bool utf8) {
   r.heading("tavrcheck: node " + std::to_string(node) + ", door directory " + r.path(door_dir));
   if (platform::running_as_root()) {
     r.heading("  Run as root, for whom every file on a writable disk is writable: run it as");
-    r.heading("  the board's user (sudo -u <user> tavrcheck ...) to see that user's rights.");
+    r.heading("  the board's user (runuser -u <user> -- tavrcheck ...) to see that user's");
+    r.heading("  rights.");
   }
   const int layout_problems = platform::running_as_root() ? check_root_layout(r, door_dir) : 0;
   bool starts = check_settings(r);

@@ -3,11 +3,15 @@
 // with the host game's folder next to it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "tests/harness/exec.h"
+#include "tests/harness/other_user.h"
 #include "tests/harness/terminal.h"
 
 namespace {
@@ -418,6 +422,70 @@ TEST(TavrcfgEndToEnd, StartChecks) {
     ASSERT_TRUE(r.expect("Thank you for trying"));
     EXPECT_EQ(r.t().wait_exit(kWait), 0);
   }
+}
+
+// The packaged layout: the utility run as root in a door directory only
+// root may write, on a Pawlands directory of the board's user (nobody).
+// Every file it makes is that user's, so the door, run as that user, counts
+// the visit and writes the meal's news after the announcement. (Made as
+// root's 0644, the news was lost without a word, exit 0.)
+TEST(TavrcfgEndToEnd, RunAsRootTheDoorAsTheBoardsUserKeepsItsNews) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as nobody";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv (util-linux)";
+  Folders s(false);
+  ASSERT_FALSE(s.dir.install(harness::program("TAVR.EXE"), "door/TAVR.EXE").empty());
+  // INFO.0: player 7 at level 3 with 12,000 bones; lines 8-21 unused.
+  std::string info = "7\r\n3\r\n0\r\n`$Biscuit\r\nSam Spaniel\r\n0\r\n12000\r\n";
+  for (int line = 8; line <= 21; ++line) info += "0\r\n";
+  s.write("host/INFO.0", info + "12\r\n");
+  ASSERT_EQ(chmod(s.dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(s.door.c_str(), 0755), 0);
+  for (const std::string& name : {std::string(), std::string("PWL.EXE"), std::string("INFO.0")}) {
+    ASSERT_EQ(chown((s.host + name).c_str(), harness::kNobody, harness::kNogroup), 0) << name;
+  }
+  {
+    Session r(s);
+    ASSERT_TRUE(r.to_menu("y"));
+    ASSERT_TRUE(r.send_then("c", "New Directory: "));
+    ASSERT_TRUE(r.send_then(s.host + "\r", "Do you want to use the default settings? [Y/n] "));
+    ASSERT_TRUE(r.to_menu("y"));
+    ASSERT_TRUE(r.send_then("i", "[Y/n] "));
+    ASSERT_TRUE(r.send_then("y", "Daily Herald [Y\\n]?: "));
+    ASSERT_TRUE(r.to_menu("y"));
+    ASSERT_TRUE(r.t().send("q"));
+    EXPECT_EQ(r.t().wait_exit(kWait), 0);
+  }
+  for (const std::string& path : {s.door + "TAVR.CFG", s.door + "TAVR.DAT",
+                                  s.host + "3RDPARTY.MNU", s.host + "PWL.NWS"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_uid, harness::kNobody) << path;
+    EXPECT_EQ(st.st_gid, harness::kNogroup) << path;
+  }
+  EXPECT_EQ(s.read("host/PWL.NWS"), kLaunch);
+
+  std::vector<std::string> argv = harness::with_emulator({s.door + "TAVR.EXE", "/N:0"});
+  argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                             "--clear-groups"});
+  harness::Terminal door(harness::Options(argv, s.door));
+  const auto press = [&](const std::string& keys, const std::string& then) {
+    const size_t mark = door.raw().size();
+    return door.send(keys) && door.wait_for_bytes(then, kWait, mark);
+  };
+  ASSERT_TRUE(door.wait_for_bytes("PAW A KEY!", kWait)) << door.screen_text();
+  ASSERT_TRUE(press(" ", "eturn to Streets")) << door.screen_text();
+  ASSERT_TRUE(press("g", "rder your food")) << door.screen_text();
+  ASSERT_TRUE(press("o", "BONES IN PAW: ")) << door.screen_text();
+  ASSERT_TRUE(press("a", "PAW A KEY!")) << door.screen_text();
+  ASSERT_TRUE(press(" ", "rder your food")) << door.screen_text();
+  ASSERT_TRUE(press("q", "eturn to Streets")) << door.screen_text();
+  ASSERT_TRUE(press("r", "Now returning to: ")) << door.screen_text();
+  EXPECT_EQ(door.wait_exit(kWait), 0);
+  EXPECT_EQ(s.read("door/TAVR.DAT").size(), 41u) << "the visit is counted";
+  const std::string news = s.read("host/PWL.NWS");
+  EXPECT_EQ(news.substr(0, kLaunch.size()), kLaunch);
+  EXPECT_GT(news.size(), kLaunch.size()) << "the meal's news is written";
+  EXPECT_NE(news.find("Grumbleby's BAR & GRILL"), std::string::npos) << news;
 }
 
 TEST(TavrcfgEndToEnd, TerminalRestoredOnSignal) {

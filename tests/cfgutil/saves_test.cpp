@@ -187,6 +187,49 @@ TEST(Saves, GroupMemberInAReadOnlyDirectorySavesInPlace) {
   }
 }
 
+// The packaged layout: a door directory only root may write, the host
+// game's directory the board user's (nobody here). Every file the utility
+// makes as root is that user's: the host game's files take their
+// directory's owner and group, TAVR.CFG and the ledger TAVR.DAT the host
+// game's directory's, so the door as that user counts its visits, and the
+// utility as that user saves TAVR.CFG again (in place: it may not make the
+// temporary). A rewrite keeps an older file's owner.
+TEST(Saves, RunAsRootNewFilesAreTheBoardUsers) {
+  REQUIRE_ROOT();
+  TempDir door, host;
+  ASSERT_EQ(chmod(door.path().c_str(), 0755), 0);
+  ASSERT_EQ(chown(host.path().c_str(), kNobody, kNogroup), 0);
+  write_file(host / "PWL.EXE", "host");
+
+  ASSERT_TRUE(cfgutil::save_settings(door.path(), {host.path(), 2, 1}));
+  ASSERT_EQ(cfgutil::add_entry(host.path(), kDoor, true), cfgutil::AddResult::added);
+  ASSERT_TRUE(cfgutil::announce_launch(host.path()));
+  for (const std::string& path : {door / "TAVR.CFG", door / "TAVR.DAT", host / "3RDPARTY.MNU",
+                                  host / "PWL.NWS"}) {
+    const struct stat st = stat_of(path);
+    EXPECT_EQ(st.st_uid, kNobody) << path;
+    EXPECT_EQ(st.st_gid, kNogroup) << path;
+  }
+  EXPECT_EQ(read_file(door / "TAVR.DAT"), "");
+  EXPECT_EQ(stat_of(host / "PWL.EXE").st_uid, 0u) << "a file it did not make keeps its owner";
+
+  EXPECT_TRUE(as_nobody([&] {
+    return cfgutil::save_settings(door.path(), {host.path(), 3, 0}) &&
+           platform::File::open(door / "TAVR.DAT", "r+b").is_open() &&
+           cfgutil::announce_launch(host.path());
+  }));
+  EXPECT_EQ(read_file(door / "TAVR.CFG"), host.path() + "\r\n3\r\n0\r\n");
+  EXPECT_EQ(read_file(host / "PWL.NWS"), cfgutil::launch_entry() + cfgutil::launch_entry());
+  EXPECT_FALSE(exists(door / "TAVR.!!!"));
+
+  // Without a host game's directory yet, the door directory's owner.
+  TempDir other;
+  ASSERT_EQ(chown(other.path().c_str(), kNobody, kNogroup), 0);
+  ASSERT_TRUE(cfgutil::save_settings(other.path(), {other / "none/", 1, 1}));
+  EXPECT_EQ(stat_of(other / "TAVR.CFG").st_uid, kNobody);
+  EXPECT_EQ(stat_of(other / "TAVR.DAT").st_uid, kNobody);
+}
+
 // Uninstalls and reinstalls race another module's installer appending its
 // entries: every one of them survives, as the menu is held from the read to
 // the rename and an appender that waited on the old file opens the new one.
