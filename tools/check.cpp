@@ -361,12 +361,16 @@ int check_root_layout(Report& r, const std::string& door_dir) {
   const std::string fix =
       ": give it to root, writable by root alone (chown root:root and "
       "chmod go-w on it).";
-  if (!platform::only_root_may_change(dir, false)) {
+  // The package's layout: root's, writable by the board's group so the door
+  // can make its ledger and watch socket, sticky so that group cannot move
+  // or replace a file root owns.
+  if (!platform::only_root_may_change(dir, true)) {
     r.problem("A user other than root may change the door directory " + r.path(door_dir) + " (" +
               platform::owner_and_mode(dir) +
               "), whose programs root runs: that user could put a program of its own in "
-              "their place" +
-              fix);
+              "their place: give it to root, writable by root alone or by the board's group "
+              "with the sticky bit (chown root on it, then chmod go-w, or chgrp <group> and "
+              "chmod 1775: section 2).");
   }
   for (std::string above = dir; above.size() > 1;) {
     above = platform::directory_part(above);

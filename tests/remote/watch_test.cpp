@@ -1115,6 +1115,8 @@ TEST(Watch, VisitStaysWatchableAfterTheProgramIsReplaced) {
   });
 }
 
+void watch_past_eight_as_root(bool root_owns_directory);
+
 // Gives every file of `dir` (and `dir` itself) to nobody.
 bool give_to_nobody(const std::string& dir) {
   std::error_code ec;
@@ -1125,16 +1127,29 @@ bool give_to_nobody(const std::string& dir) {
   return !ec;
 }
 
-// The door runs as the board's user (nobody here, owning the door
-// directory), and eight watchers of that user sit on the node reading
-// nothing: a ninth of theirs is turned away, but root still watches the
-// visit and hangs up.
+// The door runs as the board's user (nobody here), and eight watchers of
+// that user sit on the node reading nothing: a ninth of theirs is turned
+// away, but root still watches the visit and hangs up. Two layouts: the door
+// directory the board user's own, and the package's (root's, writable by the
+// board's group, sticky), where the door is a listener of the directory's
+// group rather than of its owner.
 TEST(Watch, RootWatchesPastEightWatchersOfTheBoardsUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as nobody";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv (util-linux)";
+  for (const bool root_owns_directory : {false, true}) {
+    SCOPED_TRACE(root_owns_directory ? "root's sticky directory" : "the board user's directory");
+    watch_past_eight_as_root(root_owns_directory);
+  }
+}
+
+void watch_past_eight_as_root(bool root_owns_directory) {
   WatchedBoard b;
   ASSERT_TRUE(b.ok);
   ASSERT_TRUE(give_to_nobody(b.board.dir.path()));
+  if (root_owns_directory) {
+    ASSERT_EQ(lchown(b.board.dir.path().c_str(), 0, harness::kNogroup), 0);
+    ASSERT_EQ(chmod(b.board.dir.path().c_str(), 01775), 0);
+  }
   harness::Options o = b.board.options();
   o.argv = harness::with_emulator(o.argv);
   o.argv.insert(o.argv.begin(),

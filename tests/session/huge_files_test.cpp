@@ -70,7 +70,9 @@ TEST_F(HugeFilesTest, AHugeSparseFileCostsNoMoreThanASmallOne) {
       platform::File huge = platform::File::open(path(c.name), "rt");
       ASSERT_TRUE(huge.is_open());
       const std::string got = c.read(huge);
-      if (!empty) EXPECT_EQ(got, expected);
+      if (!empty) {
+        EXPECT_EQ(got, expected);
+      }
       EXPECT_LT(huge.tell(), kMostRead);
     }
     std::filesystem::remove(path(c.name));

@@ -197,14 +197,17 @@ bool maps_door(pid_t pid, const DoorProgram& door) {
 }
 
 // The listener's process runs `program` of the directory `dir_fd` as the
-// directory's owner or as this user (see watch_connect). Without /proc the
-// program cannot be told; the user still is. When it is not the door,
-// `listener` says who it is.
+// directory's owner, as this user, or (a directory its group may write, as
+// the package's root-owned sticky door directory is) in the directory's
+// group, whose members alone could have made the socket there (see
+// watch_connect). Without /proc the program cannot be told; the user still
+// is. When it is not the door, `listener` says who it is.
 bool door_listens(int fd, int dir_fd, const std::string& program, std::string& listener) {
   ucred peer{};
   struct stat dir {};
   if (!peer_of(fd, peer) || fstat(dir_fd, &dir) != 0) return false;
-  if (peer.uid != dir.st_uid && peer.uid != geteuid()) {
+  const bool of_the_group = (dir.st_mode & S_IWGRP) != 0 && peer.gid == dir.st_gid;
+  if (peer.uid != dir.st_uid && peer.uid != geteuid() && !of_the_group) {
     listener = "runs as uid " + std::to_string(peer.uid);
     return false;
   }
