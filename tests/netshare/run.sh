@@ -115,8 +115,10 @@ ip netns exec "$server_ns" unshare -m --propagation private sh -c '
   exec glusterd -N -f "$1/glusterd.vol" -l "$1/log/glusterd.log" -p "$1/glusterd.pid"' \
   sh "$work" </dev/null >"$work/log/glusterd.out" 2>&1 &
 glusterd_pid=$!
+# The command line only once glusterd runs (its pid file), so that it too
+# finds the scratch directory's folders in place.
 for _ in $(seq 100); do
-  gl volume list >/dev/null 2>&1 && break
+  [ -s "$work/glusterd.pid" ] && gl volume list >/dev/null 2>&1 && break
   sleep 0.1
 done
 gl volume create pawlands "$server_ip:$work/brick" force >/dev/null
@@ -128,7 +130,7 @@ gl volume start pawlands >/dev/null
 # ---- two clients: a process holds each client's mount namespace
 for n in 0 1; do
   ip netns exec "${client_ns[$n]}" unshare -m --propagation private sh -c '
-    for d in /var/run/gluster /var/log/glusterfs; do
+    for d in /var/run/gluster /var/lib/glusterd /var/log/glusterfs; do
       mkdir -p "$1/client$2$d" "$d" && mount --bind "$1/client$2$d" "$d" || exit 1
     done
     exec sleep infinity' sh "$work" "$n" </dev/null >/dev/null 2>&1 &
