@@ -14,7 +14,9 @@
 #                                           Gluster's defaults
 # TAVR_NETSHARE_VOLUME: "option=value ..." set on the volume;
 # TAVR_NETSHARE_MOUNT: the mount's -o options; TAVR_NETSHARE_TESTS: "soak held"
-# or one of them; TAVR_SOAK_NODES / TAVR_SOAK_ROUNDS as for the soak.
+# or one of them (or "run": the command TAVR_NETSHARE_RUN on the first client,
+# given TAVR_NETSHARE_MOUNT_POINT and TAVR_NETSHARE_OTHER_CLIENT);
+# TAVR_SOAK_NODES / TAVR_SOAK_ROUNDS as for the soak.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,8 +48,16 @@ holders=()
 glusterd_pid=""
 
 gl() { nsenter -t "$glusterd_pid" -m -n -- gluster --glusterd-sock="$sock" --log-file="$work/log/cli.log" --mode=script "$@"; }
-# Runs a command on client N (0 or 1), in its network and mount namespace.
-on_client() { local n=$1; shift; nsenter -t "${holders[$n]}" -m -n -- env --chdir=/ "$@"; }
+# Runs a command on client N (0 or 1), in its network and mount namespace,
+# in the background: the shell's wait gives way to a signal (the clean-up
+# below then ends the command with the rest), where a foreground command
+# would keep the clean-up waiting until it ends by itself.
+on_client() {
+  local n=$1
+  shift
+  nsenter -t "${holders[$n]}" -m -n -- env --chdir=/ "$@" &
+  wait $!
+}
 
 cleanup() {
   set +e
@@ -156,6 +166,10 @@ for t in $tests; do
         TAVR_SOAK_OTHER_CLIENT="$here/on_client.sh ${holders[1]}" \
         TAVR_SOAK_NODES="${TAVR_SOAK_NODES:-16}" TAVR_SOAK_ROUNDS="${TAVR_SOAK_ROUNDS:-6}" \
         "$build/bin/soak_test" --gtest_filter='Soak.*' || status=1 ;;
+    run)    # a command of one's own on the first client (a measurement)
+      on_client 0 env TAVR_NETSHARE_MOUNT_POINT="$mnt" \
+        TAVR_NETSHARE_OTHER_CLIENT="$here/on_client.sh ${holders[1]}" \
+        sh -c "$TAVR_NETSHARE_RUN" || status=1 ;;
     probe)  # both clients see one file: the set-up itself
       on_client 0 sh -c "echo one >$mnt/probe" &&
         on_client 1 sh -c "cat $mnt/probe; grep ' $mnt ' /proc/mounts" || status=1 ;;
