@@ -9,13 +9,14 @@
 # Everything made here (mounts, glusterd and what it started, namespaces,
 # the scratch directory) is taken down again, also when a step fails.
 #
-#   sh tests/netshare/run.sh BUILD          the manual's settings (make test-netshare)
-#   TAVR_NETSHARE_VOLUME="" TAVR_NETSHARE_MOUNT="" sh tests/netshare/run.sh BUILD
+#   bash tests/netshare/run.sh BUILD        the manual's settings (make test-netshare)
+#   TAVR_NETSHARE_VOLUME="" TAVR_NETSHARE_MOUNT="" bash tests/netshare/run.sh BUILD
 #                                           Gluster's defaults
 # TAVR_NETSHARE_VOLUME: "option=value ..." set on the volume;
 # TAVR_NETSHARE_MOUNT: the mount's -o options; TAVR_NETSHARE_TESTS: "soak held"
-# or one of them (or "run": the command TAVR_NETSHARE_RUN on the first client,
-# given TAVR_NETSHARE_MOUNT_POINT and TAVR_NETSHARE_OTHER_CLIENT);
+# or one of them ("probe": one file seen from both clients; "run": the
+# command TAVR_NETSHARE_RUN on the first client, given
+# TAVR_NETSHARE_MOUNT_POINT and TAVR_NETSHARE_OTHER_CLIENT);
 # TAVR_SOAK_NODES / TAVR_SOAK_ROUNDS as for the soak.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -157,7 +158,6 @@ echo "netshare: mount options: ${mount_options:-(the defaults)}"
 
 # The second client's nodes: tests/netshare/on_client.sh enters its
 # namespaces and the node's directory there.
-export TAVR_NETSHARE_OTHER="${holders[1]}"
 status=0
 for t in $tests; do
   case "$t" in
