@@ -11,6 +11,8 @@
 #   make linux-armhf       the same for armhf (32-bit ARM) in $(ARMHF_BUILD)/bin
 #   make test-arm64        the arm64 build's tests under qemu-user (test-armhf too)
 #   make bench-arm64       the arm64 door's bytes on the wire beside this machine's door
+# with the host directory on a network file system (as root: namespaces, mounts):
+#   make test-netshare     the soak and the held-file case on GlusterFS, two clients
 # and the packages a sysop downloads:
 #   make packages          a .deb for amd64, arm64 and armhf and the Windows zip, in $(DIST)
 #   make package-test      this machine's .deb alone, installed into a fresh root and
@@ -31,7 +33,7 @@ endif
 .PHONY: all deps build-deps configure build demo test bench install clean \
 	windows-deps windows test-windows windows-package bench-windows \
 	linux-arm64 linux-armhf test-arm64 test-armhf bench-arm64 package-deps packages \
-	package-test
+	package-test netshare-deps test-netshare
 
 all: build
 
@@ -109,6 +111,16 @@ test-armhf: linux-armhf
 bench-arm64: deps build linux-arm64
 	cmake --build $(BUILD) --target cross_wire_bench tavr -j $(JOBS)
 	$(BUILD)/bin/cross_wire_bench arm64 $(ARM64_BUILD)/bin "$$(command -v qemu-aarch64)"
+
+netshare-deps:
+	@sh scripts/setup-deps.sh --netshare
+
+# A GlusterFS server and two clients in network namespaces of their own, the
+# host directory mounted at one path on both with the manual's settings: the
+# soak with its nodes split over the two clients, and a note file held on
+# one client while a visit on the other awards (tests/netshare/run.sh).
+test-netshare: deps netshare-deps build
+	@bash tests/netshare/run.sh $(BUILD)
 
 package-deps:
 	@sh scripts/setup-deps.sh --package

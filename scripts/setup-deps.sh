@@ -8,10 +8,13 @@
 #   sh scripts/setup-deps.sh --arm64   the arm64 cross build, its libraries, qemu-user
 #   sh scripts/setup-deps.sh --armhf   the same for 32-bit ARM (armhf)
 #   sh scripts/setup-deps.sh --package dpkg-dev and lintian (make packages)
+#   sh scripts/setup-deps.sh --netshare GlusterFS's server and client, iproute2
+#                                      (make test-netshare)
 set -e
 only_build=false
 windows=false
 package=false
+netshare=false
 arch=""
 case "${1:-}" in
   --build) only_build=true ;;
@@ -19,6 +22,7 @@ case "${1:-}" in
   --arm64) arch=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
   --armhf) arch=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
   --package) package=true ;;
+  --netshare) netshare=true ;;
 esac
 
 missing=""
@@ -59,6 +63,14 @@ if $package || [ -n "$arch" ]; then
   # dpkg-shlibdeps (the packages' Depends) and Debian's package checker.
   need dpkg-dev dpkg-shlibdeps
   need lintian lintian
+fi
+if $netshare; then
+  # A server and two FUSE clients of Debian's GlusterFS, in network
+  # namespaces (ip netns) with mount namespaces of their own (nsenter, unshare).
+  need glusterfs-server /usr/sbin/glusterd
+  need glusterfs-client /sbin/mount.glusterfs
+  need iproute2 ip
+  need util-linux nsenter
 fi
 if ! $only_build; then
   need pkg-config pkg-config

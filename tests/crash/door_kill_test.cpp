@@ -38,9 +38,18 @@ soak::Caller caller(int worker, const std::string& name) {
   return c;
 }
 
+// The days of the run: even while a day lasts, odd while midnight is being
+// written. A visit that starts and ends in the same even number lay within
+// one day.
+std::atomic<int> day_number{0};
+
 // Midnight passes: the ledger holds yesterday's callers, whose visits were
 // used up (written under the ledger's lock, as a node would).
 void midnight(const soak::HostGame& game) {
+  ++day_number;
+  struct Done {
+    ~Done() { ++day_number; }
+  } done;
   const int16_t yesterday = static_cast<int16_t>(soak::today() % 28 + 1);
   std::string bytes;
   for (int n = 0; n < 5; ++n) {
@@ -51,6 +60,40 @@ void midnight(const soak::HostGame& game) {
   }
   platform::File ledger = share_open_create(game.door_dir() + "TAVR.DAT", "wb");
   if (ledger.is_open()) ledger.write(bytes.data(), bytes.size());
+}
+
+// What one visit got, by the day numbers it started and ended in.
+struct Seen {
+  std::string name;  // lower case
+  int first_day = 0, last_day = 0;
+  bool let_in = false;       // the bar's entrance was shown
+  bool turned_away = false;  // "Maximum turns for today!"
+};
+
+// Nobody let in more often than the day's limit on one day, and nobody
+// turned away before the day's visits were used up: of the visits that
+// were running at some moment of that day (only they can have counted in
+// it), at least the limit's worth were not turned away themselves. Killed
+// visits may have been counted or not, so a day is judged on what the
+// callers saw: a caller let in 8 times shows here whatever the ledger says.
+void expect_days_counted(const std::vector<Seen>& seen, int limit) {
+  std::map<std::pair<std::string, int>, int> let_in;
+  for (const Seen& v : seen) {
+    if (v.let_in && v.first_day == v.last_day && v.first_day % 2 == 0)
+      ++let_in[{v.name, v.first_day}];
+  }
+  for (const auto& [day, count] : let_in) {
+    EXPECT_LE(count, limit) << day.first << " let in " << count << " times on day " << day.second;
+  }
+  for (const Seen& v : seen) {
+    if (!v.turned_away || v.first_day != v.last_day || v.first_day % 2 != 0) continue;
+    int could_count = 0;
+    for (const Seen& o : seen) {
+      could_count += o.name == v.name && !o.turned_away && o.first_day <= v.first_day &&
+                     v.first_day <= o.last_day;
+    }
+    EXPECT_GE(could_count, limit) << v.name << " turned away on day " << v.first_day;
+  }
 }
 
 // Every file the visits share, read as the host game and the next visit read
@@ -107,6 +150,7 @@ TEST(DoorKill, AtRandomMomentsOfVisitsLeavesEveryFileWhole) {
   std::mutex mutex;
   std::map<std::string, int> visits = {{"measured caller", 1}};
   std::vector<std::string> failures;
+  std::vector<Seen> seen;
   std::atomic<int> killed{0}, finished{0};
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w) {
@@ -128,7 +172,15 @@ TEST(DoorKill, AtRandomMomentsOfVisitsLeavesEveryFileWhole) {
           ++visits[soak::lower(name)];
         }
         if (!game.add(c)) return;
+        Seen what{soak::lower(name), day_number.load()};
         const soak::Visit v = soak::run_visit(game, c, plan);
+        what.last_day = day_number.load();
+        what.let_in = v.output.find("eturn to Streets") != std::string::npos;
+        what.turned_away = v.outcome == soak::Outcome::turns_used;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          seen.push_back(what);
+        }
         if (v.outcome == soak::Outcome::killed) {
           ++killed;
         } else if (v.outcome == soak::Outcome::failed) {
@@ -145,6 +197,7 @@ TEST(DoorKill, AtRandomMomentsOfVisitsLeavesEveryFileWhole) {
               killed.load(), static_cast<long long>(window_us), finished.load());
   for (const std::string& f : failures) ADD_FAILURE() << f;
   expect_files_whole(game, visits);
+  expect_days_counted(seen, 4);
   size_t notes = 0;
   for (int p = 0; p < kPlayers; ++p)
     notes += game.read("host/NOTE." + std::to_string(100 + p)).size();
@@ -159,6 +212,27 @@ TEST(DoorKill, AtRandomMomentsOfVisitsLeavesEveryFileWhole) {
   const soak::Visit v = soak::run_visit(game, after);
   EXPECT_EQ(v.outcome, soak::Outcome::full) << v.why << "\n" << v.output;
   ++visits["after the kills"];
+  expect_files_whole(game, visits);
+
+  // And the ledger the kills left still counts: one more caller on six
+  // nodes at once is let in four times and turned away twice.
+  std::vector<soak::Visit> last(6);
+  std::vector<std::thread> nodes;
+  for (int n = 0; n < 6; ++n) {
+    const soak::Caller c = caller(n, "Counted After The Kills");
+    ASSERT_TRUE(game.add(c));
+    nodes.emplace_back([&, n, c] { last[n] = soak::run_visit(game, c); });
+  }
+  for (auto& t : nodes) t.join();
+  int full = 0, turned_away = 0;
+  for (const soak::Visit& l : last) {
+    full += l.outcome == soak::Outcome::full;
+    turned_away += l.outcome == soak::Outcome::turns_used;
+    EXPECT_NE(l.outcome, soak::Outcome::failed) << l.why;
+  }
+  EXPECT_EQ(full, 4);
+  EXPECT_EQ(turned_away, 2);
+  visits["counted after the kills"] += 6;
   expect_files_whole(game, visits);
 }
 

@@ -1,7 +1,9 @@
 #include "tests/soak/host_game.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -92,11 +94,18 @@ bool HostGame::make_directory(const std::string& relative) const {
   return fs::is_directory(root_ + relative, ec);
 }
 
+// Read past this machine's page cache: on a directory shared by several
+// machines (tests/netshare) a cache kept across opens could show this test
+// an older file than the one the other machine's nodes left.
 std::string HostGame::read(const std::string& relative) const {
-  std::ifstream in(root_ + relative, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
+  const int fd = ::open((root_ + relative).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  std::string all;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return all;
 }
 
 bool HostGame::write(const std::string& relative, const std::string& bytes) const {

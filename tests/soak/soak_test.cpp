@@ -6,12 +6,20 @@
 //   TAVR_SOAK=long ctest -R soak --output-on-failure     (64 nodes, 50 rounds)
 //   TAVR_SOAK_NODES=32 TAVR_SOAK_ROUNDS=20 build/bin/soak_test
 // It prints one round's wall time against one visit alone.
+//
+// On a shared directory (tests/netshare/run.sh: two clients of one network
+// file system), TAVR_SOAK_ROOT names the host game's root there and
+// TAVR_SOAK_OTHER_CLIENT a program that runs the rest of its arguments on
+// the other client, in the directory given first: every other pair of nodes
+// visits from there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <latch>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "door/hostlink/share.h"
@@ -49,6 +57,30 @@ soak::Caller caller_of(int i, int nodes) {
   return c;
 }
 
+std::string env_text(const char* name) {
+  const char* text = std::getenv(name);
+  return text ? text : "";
+}
+
+// The host game's root: TAVR_SOAK_ROOT (a directory ending in '/'), or a
+// fresh one under the system's temporary folder.
+std::string soak_root(const std::string& below) {
+  const std::string root = env_text("TAVR_SOAK_ROOT");
+  return root.empty() ? "" : root + below;
+}
+
+// The wrapper that starts node i's door: none, or for nodes 4, 5, 8, 9, ...
+// (pipes and pseudo-terminals, DOOR.SYS and DOOR32.SYS alike) the other
+// client's, given the node's directory.
+std::vector<std::string> wrapper_of(const soak::HostGame& game, const soak::Caller& c, int i) {
+  std::istringstream words(env_text("TAVR_SOAK_OTHER_CLIENT"));
+  std::vector<std::string> wrapper;
+  for (std::string w; words >> w;) wrapper.push_back(w);
+  if (wrapper.empty() || i / 2 % 2 == 0) return {};
+  wrapper.push_back(game.drop_dir(c.node));
+  return wrapper;
+}
+
 // Every fourth node (3, 7, ...) visits in the first round only, so its
 // caller (shared with node i + nodes/2 when that is one too) stays under
 // the day's limit.
@@ -81,7 +113,9 @@ Round run_round(const soak::HostGame& game, const std::vector<soak::Caller>& cal
   for (size_t k = 0; k < who.size(); ++k) {
     threads.emplace_back([&, k] {
       go.arrive_and_wait();
-      round.visits[k] = soak::run_visit(game, callers[who[k]]);
+      soak::VisitPlan plan;
+      plan.wrapper = wrapper_of(game, callers[who[k]], who[k]);
+      round.visits[k] = soak::run_visit(game, callers[who[k]], plan);
     });
   }
   const int64_t start = soak::now_us();
@@ -101,7 +135,7 @@ struct Solo {
 
 // One full visit alone on its own host game: the median of a few.
 Solo solo_visit() {
-  soak::HostGame game(kTurnsPerDay, 1);
+  soak::HostGame game(kTurnsPerDay, 1, soak_root("solo/"));
   std::vector<double> times, active;
   for (int n = 0; n < 5; ++n) {
     soak::Caller c;
@@ -122,7 +156,7 @@ TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
   const int nodes = env_number("TAVR_SOAK_NODES", long_soak() ? 64 : 8);
   const int rounds = env_number("TAVR_SOAK_ROUNDS", long_soak() ? 50 : 5);
   const int day = soak::today();
-  soak::HostGame game(kTurnsPerDay, 1);
+  soak::HostGame game(kTurnsPerDay, 1, soak_root("game/"));
   ASSERT_TRUE(game.ok());
   std::vector<soak::Caller> callers;
   for (int i = 0; i < nodes; ++i) {
@@ -138,6 +172,7 @@ TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
 
   const Solo solo = solo_visit();
   std::map<std::string, int> visits;    // by lower-case user name
+  std::map<std::string, int> full;      // visits let in, as the callers saw them
   std::map<int, int> awards_by_player;  // awards seen on the callers' screens
   std::vector<double> round_ms;
   Round first;
@@ -156,12 +191,22 @@ TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
           << "round " << r << ", node " << c.node << ": " << v.why << "\noutput:\n"
           << v.output;
       ++visits[soak::lower(c.user_name)];
+      if (v.outcome == soak::Outcome::full) ++full[soak::lower(c.user_name)];
       awards_by_player[c.player] += v.awards;
       EXPECT_FALSE(v.note_message) << "node " << c.node;
     }
   }
   // Counts, names and days only hold when the run stayed within one day.
   if (soak::today() != day) GTEST_SKIP() << "the day changed during the soak";
+
+  // Every caller let in once per visit, up to the day's limit, and turned
+  // away after: what the callers got, whatever the ledger ends up saying.
+  for (const auto& [name, count] : visits) {
+    EXPECT_EQ(full[name], std::min(count, kTurnsPerDay)) << name << " visited " << count;
+  }
+  // A shared directory's caches on this machine may lag the other client's
+  // last writes by a second; the files are read after that.
+  if (!env_text("TAVR_SOAK_ROOT").empty()) std::this_thread::sleep_for(std::chrono::seconds(2));
 
   // Every caller counted once per visit, up to the day's limit.
   std::string why;
@@ -198,8 +243,14 @@ TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
 
   std::sort(round_ms.begin(), round_ms.end());
   const double median_round = round_ms[round_ms.size() / 2];
-  std::printf("soak: %d nodes x %d rounds, %zu note records, %zu news entries\n", nodes, rounds,
-              note_texts.size(), news.size());
+  int let_in = 0, allowed = 0;
+  for (const auto& [name, count] : visits) {
+    let_in += full[name];
+    allowed += std::min(count, kTurnsPerDay);
+  }
+  std::printf("soak: %d nodes x %d rounds, %d full visits (%d allowed), %zu note records, "
+              "%zu news entries\n",
+              nodes, rounds, let_in, allowed, note_texts.size(), news.size());
   std::printf("soak: one visit alone %.1f ms (%.1f ms before the closing screen's pause)\n",
               solo.wall_ms, solo.active_ms);
   std::printf("soak: first round, all full visits: %.1f ms (%.1f ms); median round %.1f ms\n",
