@@ -117,5 +117,16 @@ package-deps:
 packages: package-deps build linux-arm64 linux-armhf windows
 	@sh scripts/packages.sh $(DIST) $(BUILD) $(ARM64_BUILD) $(ARMHF_BUILD) $(WINDOWS_BUILD)
 
+# The format and plain-text checks (scripts/lint.sh; clang-format 14), and
+# the one reformatting of the C++ sources by .clang-format.
+.PHONY: lint format
+lint:
+	@sh scripts/setup-deps.sh --lint
+	@sh scripts/lint.sh
+
+format:
+	@sh scripts/setup-deps.sh --lint
+	@sh scripts/lint.sh --fix
+
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(ARM64_BUILD) $(ARMHF_BUILD) $(DIST)

@@ -8,10 +8,12 @@
 #   sh scripts/setup-deps.sh --arm64   the arm64 cross build, its libraries, qemu-user
 #   sh scripts/setup-deps.sh --armhf   the same for 32-bit ARM (armhf)
 #   sh scripts/setup-deps.sh --package dpkg-dev and lintian (make packages)
+#   sh scripts/setup-deps.sh --lint    clang-format 14 (make lint, make format)
 set -e
 only_build=false
 windows=false
 package=false
+lint=false
 arch=""
 case "${1:-}" in
   --build) only_build=true ;;
@@ -19,6 +21,7 @@ case "${1:-}" in
   --arm64) arch=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
   --armhf) arch=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
   --package) package=true ;;
+  --lint) lint=true ;;
 esac
 
 missing=""
@@ -54,6 +57,9 @@ if [ -n "$arch" ]; then
              libgmock-dev:/usr/lib/$triplet/libgmock.a; do
     need "${lib%%:*}:$arch" "${lib#*:}"
   done
+fi
+if $lint; then
+  need clang-format-14 clang-format-14
 fi
 if $package || [ -n "$arch" ]; then
   # dpkg-shlibdeps (the packages' Depends) and Debian's package checker.
