@@ -17,7 +17,10 @@
 #   make packages          a .deb for amd64, arm64 and armhf and the Windows zip, in $(DIST)
 #   make package-test      this machine's .deb alone, installed into a fresh root and
 #                          set up as the manual says (faster than make packages)
-BUILD ?= build
+# The build mode of `make build` and `make test` (CMakePresets.json:
+# default, werror, asan); asan builds in build-asan.
+PRESET ?= default
+BUILD ?= $(if $(filter asan,$(PRESET)),build-asan,build)
 WINDOWS_BUILD ?= build-windows
 ARM64_BUILD ?= build-arm64
 ARMHF_BUILD ?= build-armhf
@@ -44,7 +47,7 @@ build-deps:
 	@sh scripts/setup-deps.sh --build
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --preset $(PRESET) -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -66,8 +69,7 @@ windows-deps:
 	@sh scripts/setup-deps.sh --windows
 
 windows: windows-deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --preset windows -B $(WINDOWS_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The unit tests run under Wine through ctest; the end-to-end tests run from
@@ -84,19 +86,19 @@ bench-windows: deps windows build
 windows-package: windows
 	cd $(WINDOWS_BUILD) && cpack -G ZIP -C RelWithDebInfo
 
-# The Linux cross builds: $(call cross_build,DEBIAN-ARCH,TRIPLET,BUILD-DIR).
+# The Linux cross builds: $(call cross_build,DEBIAN-ARCH,BUILD-DIR), the
+# preset of the same name.
 define cross_build
 	@sh scripts/setup-deps.sh --$(1)
-	cmake -S . -B $(3) -DCMAKE_TOOLCHAIN_FILE=cmake/$(2).cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build $(3) -j $(JOBS)
+	cmake --preset $(1) -B $(2) $(CMAKE_FLAGS)
+	cmake --build $(2) -j $(JOBS)
 endef
 
 linux-arm64:
-	$(call cross_build,arm64,aarch64-linux-gnu,$(ARM64_BUILD))
+	$(call cross_build,arm64,$(ARM64_BUILD))
 
 linux-armhf:
-	$(call cross_build,armhf,arm-linux-gnueabihf,$(ARMHF_BUILD))
+	$(call cross_build,armhf,$(ARMHF_BUILD))
 
 # ctest runs every test program under qemu-user (the toolchain's emulator);
 # the tests start the build's programs through it too.
@@ -133,6 +135,17 @@ packages: package-deps build linux-arm64 linux-armhf windows
 package-test: package-deps build
 	cd $(BUILD) && rm -f ./*.deb && cpack -C RelWithDebInfo >cpack.log
 	@sh scripts/package-test.sh $(BUILD)/tavr_*_$$(dpkg --print-architecture).deb
+
+# The format and plain-text checks (scripts/lint.sh; clang-format 14), and
+# the one reformatting of the C++ sources by .clang-format.
+.PHONY: lint format
+lint:
+	@sh scripts/setup-deps.sh --lint
+	@sh scripts/lint.sh
+
+format:
+	@sh scripts/setup-deps.sh --lint
+	@sh scripts/lint.sh --fix
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(ARM64_BUILD) $(ARMHF_BUILD) $(DIST)

@@ -36,8 +36,7 @@ if ! command -v clang++ >/dev/null; then
   exit 2
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DTAVR_FUZZ=ON -DTAVR_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 2
+  cmake -S "$repo" --preset fuzz -B "$build" >/dev/null || exit 2
 fi
 build_targets=""
 for t in $targets; do build_targets="$build_targets fuzz_$t"; done

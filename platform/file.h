@@ -1,7 +1,10 @@
 // Files as the game's DOS heritage sees them: text streams with CR LF line
 // ends, binary records, and exclusive (deny-all) opens shared between nodes.
 //
-// Every file system call of the door and the utility goes through this class.
+// Every open, read and write of a file by the door, the utility and the
+// tools goes through this class; the calls on names (exists, rename, remove,
+// the case look-up) are the free functions below, the rights questions
+// without an open platform/access.h.
 #pragma once
 
 #include <cstddef>

@@ -10,11 +10,13 @@
 #   sh scripts/setup-deps.sh --package dpkg-dev and lintian (make packages)
 #   sh scripts/setup-deps.sh --netshare GlusterFS's server and client, iproute2
 #                                      (make test-netshare)
+#   sh scripts/setup-deps.sh --lint    clang-format 14 (make lint, make format)
 set -e
 only_build=false
 windows=false
 package=false
 netshare=false
+lint=false
 arch=""
 case "${1:-}" in
   --build) only_build=true ;;
@@ -23,6 +25,7 @@ case "${1:-}" in
   --armhf) arch=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
   --package) package=true ;;
   --netshare) netshare=true ;;
+  --lint) lint=true ;;
 esac
 
 missing=""
@@ -58,6 +61,9 @@ if [ -n "$arch" ]; then
              libgmock-dev:/usr/lib/$triplet/libgmock.a; do
     need "${lib%%:*}:$arch" "${lib#*:}"
   done
+fi
+if $lint; then
+  need clang-format-14 clang-format-14
 fi
 if $package || [ -n "$arch" ]; then
   # dpkg-shlibdeps (the packages' Depends) and Debian's package checker.

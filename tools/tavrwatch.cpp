@@ -55,7 +55,9 @@ constexpr int kStandardInput = 0;  // the sysop's keys
 
 int64_t now_ms() { return platform::clock().monotonic_ms(); }
 
-struct Session {
+// A watcher's link to one node's door: the socket and what the door has
+// told of the caller's screen, name and status line.
+struct WatchedNode {
   int fd = -1;
   int node = 0;
   watch::FrameReader reader;
@@ -83,7 +85,7 @@ std::string with_slash(std::string dir) {
 }
 
 // Applies one frame from the door.
-void apply(Session& s, char type, const std::string& payload) {
+void apply(WatchedNode& s, char type, const std::string& payload) {
   if (type == watch::kInfo && payload.size() >= 2) {
     s.caller = payload.substr(2);
     s.greeted = true;
@@ -102,7 +104,7 @@ void apply(Session& s, char type, const std::string& payload) {
 }
 
 // Reads what the door sent; false once it has gone.
-bool pump(Session& s) {
+bool pump(WatchedNode& s) {
   char buffer[8192];
   int n;
   while ((n = kitsys::watch_receive(s.fd, buffer, sizeof buffer)) > 0) {
@@ -114,10 +116,10 @@ bool pump(Session& s) {
   return n == 0;
 }
 
-// Connects and waits for the door's greeting; with `reach` ok the session's
+// Connects and waits for the door's greeting; with `reach` ok the
 // descriptor is open, the caller's name known and `s.full` says whether the
 // door turned us away.
-void reach_door(Session& s, const std::string& dir, kitsys::WatchReach& reach) {
+void reach_door(WatchedNode& s, const std::string& dir, kitsys::WatchReach& reach) {
   s.fd = kitsys::watch_connect(dir, watch_socket_name(s.node), kDoorProgram, reach, &s.listener);
   if (s.fd < 0) return;
   for (const int64_t deadline = now_ms() + kGreetingMs; !s.greeted && now_ms() < deadline;) {
@@ -194,7 +196,7 @@ void put_row(int row, const std::string& text, int attribute) {
   }
 }
 
-void draw(const Session& s) {
+void draw(const WatchedNode& s) {
   const WatchLayout layout = watch_layout(LINES, s.screen.cursor_row());
   for (int r = 0; r < layout.shown_rows; ++r) {
     for (int c = 0; c < COLS && c < ScreenModel::kColumns; ++c) {
@@ -210,7 +212,7 @@ void draw(const Session& s) {
 }
 
 // One key of the sysop: sent to the door, or handled here. False for Q.
-bool key(Session& s, wint_t k, bool function_key) {
+bool key(WatchedNode& s, wint_t k, bool function_key) {
   std::string send;
   if (function_key && k == KEY_RESIZE) {
     clear();  // the layout follows the new size at the next draw
@@ -261,7 +263,7 @@ int watch_node(const std::string& dir, int node) {
     std::fputs("tavrwatch: needs a terminal on standard input and output.\n", stderr);
     return 1;
   }
-  Session s;
+  WatchedNode s;
   s.node = node;
   kitsys::WatchReach reach;
   reach_door(s, dir, reach);
@@ -303,7 +305,7 @@ int watch_node(const std::string& dir, int node) {
 // (a killed door's socket).
 std::optional<std::string> node_line(const std::string& dir, int node) {
   using kitsys::WatchReach;
-  Session s;
+  WatchedNode s;
   s.node = node;
   WatchReach reach;
   reach_door(s, dir, reach);

@@ -1,6 +1,7 @@
 #include "door/kit/watch.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "door/kit/codes/encode.h"
@@ -193,8 +194,30 @@ void chat_key(int key, bool sysop) {
 }
 
 // The sysop and the caller type to each other until the sysop's Esc (or
-// every watcher has gone); then the caller's screen is drawn again as it
-// stood. The minutes of a chat are not taken from the caller's time.
+// every watcher has gone); gives back what the sysop typed after the Esc.
+std::string exchange_chat_keys(std::string typed) {
+  KitState& k = kit();
+  while (!w.watchers.empty()) {
+    kit_end_on_signal();
+    kit_pump_input(kChatSliceMs);
+    while (!k.keys.empty()) {
+      chat_key(k.keys.front(), false);
+      k.keys.pop_front();
+    }
+    if (k.line_gone) door_exit(DOOR_EXIT_CARRIER_LOST, false);
+    accept_watchers();
+    typed += read_watchers();
+    const size_t esc = typed.find(kEsc);
+    for (char c : typed.substr(0, esc)) chat_key(static_cast<uint8_t>(c), true);
+    if (esc != std::string::npos) return typed.substr(esc + 1);
+    typed.clear();
+  }
+  return "";
+}
+
+// A chat: the sysop breaks in, the two sides type (exchange_chat_keys), then
+// the caller's screen is drawn again as it stood. The minutes of a chat are
+// not taken from the caller's time.
 std::string run_chat(std::string typed) {
   KitState& k = kit();
   // What the door composed before the chat (it may be waiting for a held
@@ -208,26 +231,7 @@ std::string run_chat(std::string typed) {
   door_set_attribute(chat_colour(true));
   door_display("\n\r\n\rThe sysop breaks in for a chat.\n\r\n\r");
   kit_flush();
-  bool done = false;
-  std::string rest;
-  while (!done && !w.watchers.empty()) {
-    kit_end_on_signal();
-    kit_pump_input(kChatSliceMs);
-    while (!k.keys.empty()) {
-      chat_key(k.keys.front(), false);
-      k.keys.pop_front();
-    }
-    if (k.line_gone) door_exit(DOOR_EXIT_CARRIER_LOST, false);
-    accept_watchers();
-    typed += read_watchers();
-    const size_t esc = typed.find(kEsc);
-    for (char c : typed.substr(0, esc)) chat_key(static_cast<uint8_t>(c), true);
-    if (esc != std::string::npos) {
-      done = true;
-      rest = typed.substr(esc + 1);
-    }
-    typed.clear();
-  }
+  const std::string rest = exchange_chat_keys(std::move(typed));
   w.chatting = false;
   const int64_t now = now_ms();
   w.chat_ended_ms = now;

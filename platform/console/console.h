@@ -10,8 +10,6 @@ namespace platform {
 // two codes: 0, then its scan code.
 namespace scan {
 constexpr int kF1 = 59;  // F1..F10 are 59..68
-constexpr int kF9 = 67;
-constexpr int kF10 = 68;
 constexpr int kHome = 71;
 constexpr int kUp = 72;
 constexpr int kPageUp = 73;
@@ -26,8 +24,7 @@ constexpr int kCtrlLeft = 115;
 constexpr int kCtrlRight = 116;
 constexpr int kCtrlEnd = 117;
 constexpr int kCtrlHome = 119;
-constexpr int kF11 = 133;
-constexpr int kF12 = 134;
+constexpr int kF11 = 133;  // F11 and F12 are 133 and 134
 // With Shift, Ctrl or Alt held (Alt before Ctrl before Shift when several
 // are): F1..F10 from these, F11 and F12 from the second ones.
 constexpr int kShiftF1 = 84;

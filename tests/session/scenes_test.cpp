@@ -227,6 +227,9 @@ TEST_F(TalkTest, BonesAtHighLevelsFormedIn32Bits) {
   const std::set<std::string> allowed = {"`G20000", "`G40000", "`G60000",
                                          "`}200",   "`}400",   "`}600"};
   for (const auto& code : seen) EXPECT_TRUE(allowed.count(code)) << code;
+  // Every outcome comes up, the two that 16 bits would wrap included: the
+  // rows above alone pass on a build that never draws them.
+  EXPECT_EQ(seen, allowed);
 }
 
 TEST_F(TalkTest, RewardsAtHugeLevelsAreHeldTo32Bits) {
@@ -235,6 +238,9 @@ TEST_F(TalkTest, RewardsAtHugeLevelsAreHeldTo32Bits) {
   const std::set<std::string> allowed = {"`G1000000000", "`G2000000000", "`G2147483647",
                                          "`}10000000",   "`}20000000",   "`}30000000"};
   for (const auto& code : seen) EXPECT_TRUE(allowed.count(code)) << code;
+  // The held reward among them: 300 times the level is past 32 bits, where a
+  // 32-bit long would wrap it negative and a 64-bit one would not hold it.
+  EXPECT_EQ(seen, allowed);
 }
 
 TEST_F(ScenesTest, SecondTalkShowsOnlyThePushLuckBox) {
