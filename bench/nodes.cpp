@@ -1,4 +1,5 @@
 #include "bench/nodes.h"
+#include "bench/visit_setup.h"
 
 #include <chrono>
 #include <vector>
@@ -135,8 +136,10 @@ bool HostGame::add(const Caller& c) const {
 }
 
 harness::Options HostGame::options(const Caller& c) const {
-  return harness::Options({dir_.file("door/TAVR.EXE"), "/N:" + std::to_string(c.node)},
-                          dir_.file(drop(c.node) + "/"));
+  harness::Options o({dir_.file("door/TAVR.EXE"), "/N:" + std::to_string(c.node)},
+                     dir_.file(drop(c.node) + "/"));
+  o.env = {fixed_start_env()};
+  return o;
 }
 
 RemoteVisit remote_visit(const HostGame& game, const Caller& caller, int timeout_ms) {

@@ -1,0 +1,52 @@
+# How the Linux programs are compiled and linked (the native build and the
+# ARM cross builds alike).
+#
+# Hardening: the flags Debian's dpkg-buildflags gives a package built with
+# DEB_BUILD_MAINT_OPTIONS=hardening=+all (stack protector strong, FORTIFY,
+# format checks, RELRO with immediate binding, PIE), on every library and
+# program, so the shipped programs pass hardening-check (scripts/packages.sh).
+# FORTIFY needs the optimiser, so a Debug build leaves it out; the sanitizer
+# and fuzz builds keep their own checks instead.
+#
+# Start-up: a door starts at every call, and resolving the shared C++
+# runtime's symbols used to be most of a visit's CPU. TAVR.EXE is therefore
+# one static position-independent program (static-pie: nothing is looked up
+# at start, and qemu-user runs the ARM door without the target's libraries).
+# It uses nothing of the C library that needs a shared module at run time
+# (no user or host name look-ups, no character set conversion). The other
+# programs are started by the sysop now and then and keep the shared C
+# library (tavrcheck names owners through the system's user database), with
+# the C++ runtime and libgcc linked in.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES CXX)
+
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+if(NOT TAVR_SANITIZE AND NOT TAVR_FUZZ)
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endif()
+add_link_options(-Wl,-z,relro -Wl,-z,now)
+
+# Called once every program is defined (the top CMakeLists.txt). The
+# sanitizers' runtimes cannot be linked statically: those builds link as
+# before.
+function(tavr_link_linux_programs)
+  if(TAVR_SANITIZE OR TAVR_FUZZ)
+    return()
+  endif()
+  # After the objects, where it overrides the -pie CMake puts before them.
+  foreach(program tavr tavr_fast tavr_bench)
+    if(TARGET ${program})
+      set_property(TARGET ${program} APPEND PROPERTY LINK_LIBRARIES -static-pie)
+    endif()
+  endforeach()
+  foreach(program tavrcfg tavrcfg_fast tavrdump tavrcheck tavrwatch)
+    if(TARGET ${program})
+      set_property(TARGET ${program} APPEND PROPERTY LINK_OPTIONS -static-libstdc++ -static-libgcc)
+    endif()
+  endforeach()
+endfunction()
