@@ -7,7 +7,7 @@
 #   sh scripts/setup-deps.sh --windows the Windows cross build and Wine (make windows)
 #   sh scripts/setup-deps.sh --arm64   the arm64 cross build, its libraries, qemu-user
 #   sh scripts/setup-deps.sh --armhf   the same for 32-bit ARM (armhf)
-#   sh scripts/setup-deps.sh --package dpkg-dev and lintian (make packages)
+#   sh scripts/setup-deps.sh --package dpkg-dev, lintian and devscripts (make packages)
 set -e
 only_build=false
 windows=false
@@ -56,15 +56,18 @@ if [ -n "$arch" ]; then
   done
 fi
 if $package || [ -n "$arch" ]; then
-  # dpkg-shlibdeps (the packages' Depends) and Debian's package checker.
+  # dpkg-shlibdeps (the packages' Depends), Debian's package checker and
+  # its hardening check (scripts/packages.sh).
   need dpkg-dev dpkg-shlibdeps
   need lintian lintian
+  need devscripts hardening-check
 fi
 if ! $only_build; then
   need pkg-config pkg-config
   need libgtest-dev /usr/include/gtest/gtest.h
   need libgmock-dev /usr/include/gmock/gmock.h
   need libvterm-dev /usr/include/vterm.h
+  need strace strace  # the bench's count of a visit's system calls
 fi
 
 [ -z "$missing" ] && exit 0
