@@ -11,7 +11,8 @@
 # Start-up: a door starts at every call, and resolving the shared C++
 # runtime's symbols used to be most of a visit's CPU. TAVR.EXE is therefore
 # one static position-independent program (static-pie: nothing is looked up
-# at start, and qemu-user runs the ARM door without the target's libraries).
+# at start, and qemu-user runs the ARM door without the target's libraries)
+# where the C library offers that (amd64, arm64; not Debian 12's armhf).
 # It uses nothing of the C library that needs a shared module at run time
 # (no user or host name look-ups, no character set conversion). The other
 # programs are started by the sysop now and then and keep the shared C
@@ -38,13 +39,23 @@ function(tavr_link_linux_programs)
   if(TAVR_SANITIZE OR TAVR_FUZZ)
     return()
   endif()
-  # After the objects, where it overrides the -pie CMake puts before them.
-  foreach(program tavr tavr_fast tavr_bench)
-    if(TARGET ${program})
-      set_property(TARGET ${program} APPEND PROPERTY LINK_LIBRARIES -static-pie)
-    endif()
-  endforeach()
-  foreach(program tavrcfg tavrcfg_fast tavrdump tavrcheck tavrwatch)
+  # A static-pie program starts from the C library's rcrt1.o, which Debian
+  # 12's armhf C library lacks: there the door links as the other programs.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
+                  OUTPUT_VARIABLE _rcrt1 OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(_shared_c_library tavrcfg tavrcfg_fast tavrdump tavrcheck tavrwatch)
+  if(IS_ABSOLUTE "${_rcrt1}")
+    # After the objects, where it overrides the -pie CMake puts before them.
+    foreach(program tavr tavr_fast tavr_bench)
+      if(TARGET ${program})
+        set_property(TARGET ${program} APPEND PROPERTY LINK_LIBRARIES -static-pie)
+      endif()
+    endforeach()
+  else()
+    message(STATUS "No static-pie here (no rcrt1.o): TAVR.EXE keeps the shared C library")
+    list(APPEND _shared_c_library tavr tavr_fast tavr_bench)
+  endif()
+  foreach(program IN LISTS _shared_c_library)
     if(TARGET ${program})
       set_property(TARGET ${program} APPEND PROPERTY LINK_OPTIONS -static-libstdc++ -static-libgcc)
     endif()
