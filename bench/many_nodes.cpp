@@ -1,5 +1,4 @@
 #include "bench/many_nodes.h"
-#include "bench/visit_setup.h"
 
 #include <cctype>
 #include <chrono>
@@ -11,6 +10,7 @@
 
 #include "bench/cat_cost.h"
 #include "bench/nodes.h"
+#include "bench/visit_setup.h"
 #include "door/hostlink/info_file.h"
 #include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"

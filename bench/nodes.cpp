@@ -1,8 +1,9 @@
 #include "bench/nodes.h"
-#include "bench/visit_setup.h"
 
 #include <chrono>
 #include <vector>
+
+#include "bench/visit_setup.h"
 
 namespace bench {
 

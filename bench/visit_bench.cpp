@@ -2,7 +2,8 @@
 // measured in the same run (or an absolute goal the machine hardly moves),
 // printed as one table.
 //
-//   visit_bench [TAVR.EXE] [--runs N] [--growth-runs N] [--nodes N] [--only ROWS] [--skip-wait] [--hold-ms MS] [--dump DIR]
+//   visit_bench [TAVR.EXE] [--runs N] [--growth-runs N] [--nodes N] [--only ROWS] [--skip-wait]
+//   [--hold-ms MS] [--dump DIR]
 //
 // TAVR.EXE is the benchmarks' build (bin/bench/): the shipped program with
 // a wall clock that starts at bench::kStartSeconds, so every visit draws the
@@ -74,7 +75,7 @@ struct Options {
   // cat runs; 21 rounds keep the median within a few per cent on a machine
   // whose single runs spread by half (see bench/RESULTS.md).
   int runs = 21;
-  int cat_runs = 42;  // shared out between the visits
+  int cat_runs = 42;    // shared out between the visits
   int growth_runs = 9;  // rounds of each growth row (small and large taking turns)
   int nodes = 256;
   bool wait = true;
@@ -83,7 +84,8 @@ struct Options {
   // --only ROWS: some of bytes,cpu,calls,growth,wait,nodes,watched (all by default)
   std::string only;
   bool wants(const char* rows) const {
-    return only.empty() || ("," + only + ",").find("," + std::string(rows) + ",") != std::string::npos;
+    return only.empty() ||
+           ("," + only + ",").find("," + std::string(rows) + ",") != std::string::npos;
   }
 };
 
@@ -215,9 +217,8 @@ void cpu_rows(const Options& o, const char* name, const bench::Visit& visit, dou
            fixed(bench::quantile(cpu, 0.25), 2) + "-" + fixed(bench::quantile(cpu, 0.75), 2) +
            "); cat " + fixed(cat_ms, 3) + " ms (median of " + std::to_string(cat.size()) +
            "), floors C " + fixed(bench::median(floor_c), 3) + " ms, C++ " +
-           fixed(bench::median(floor_cxx), 3) + " ms, for " + std::to_string(bytes) +
-           " bytes in " + std::to_string(pieces.size()) + " writes; peak " + fixed(peak, 2) +
-           " MB");
+           fixed(bench::median(floor_cxx), 3) + " ms, for " + std::to_string(bytes) + " bytes in " +
+           std::to_string(pieces.size()) + " writes; peak " + fixed(peak, 2) + " MB");
 }
 
 // The door's system calls for one visit, under strace -f.

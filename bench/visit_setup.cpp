@@ -11,9 +11,7 @@
 
 namespace bench {
 
-std::string fixed_start_env() {
-  return "TAVR_BENCH_WALL_SECONDS=" + std::to_string(kStartSeconds);
-}
+std::string fixed_start_env() { return "TAVR_BENCH_WALL_SECONDS=" + std::to_string(kStartSeconds); }
 
 namespace {
 

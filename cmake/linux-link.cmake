@@ -22,15 +22,20 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 
+# OFF only to weigh what the hardening costs (bench/RESULTS.md).
+option(TAVR_HARDENING "Debian's hardening flags on the Linux programs" ON)
+
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 
-add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
-if(NOT TAVR_SANITIZE AND NOT TAVR_FUZZ)
-  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+if(TAVR_HARDENING)
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  if(NOT TAVR_SANITIZE AND NOT TAVR_FUZZ)
+    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  endif()
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
-add_link_options(-Wl,-z,relro -Wl,-z,now)
 
 # Called once every program is defined (the top CMakeLists.txt). The
 # sanitizers' runtimes cannot be linked statically: those builds link as

@@ -331,7 +331,8 @@ struct Listing {
   std::string directory;  // as the path gave it ("" for the current one)
   dev_t device = 0;
   ino_t inode = 0;
-  struct timespec modified {}, changed {};
+  struct timespec modified {};
+  struct timespec changed {};
   std::vector<std::string> names;
 };
 

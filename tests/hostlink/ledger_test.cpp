@@ -85,7 +85,7 @@ struct LedgerCase {
 };
 
 TEST_F(LedgerTest, CountsVisitsPerDay) {
-  const int16_t d = 22;  // the fake clock's day of the month
+  const int16_t d = 22;                  // the fake clock's day of the month
   const std::string long_name(35, 'A');  // the longest a caller's name is
   const LedgerCase cases[] = {
       {"setting 1: second visit refused", 1, "-", {{"Rex", 0}, {"Rex", 1}}, record("Rex", d, 1)},

@@ -458,7 +458,8 @@ TEST(CaseLookup, KeptListingsAndSpellingsFindWhatAListingWould) {
     settle(dir.path());
     EXPECT_EQ(platform::resolve_case(dir.file("NOTE.7")), dir.file("Note.7"));
     EXPECT_EQ(platform::resolve_case(dir.file("3RDPARTY.MNU")), dir.file("3rdparty.mnu"));
-    EXPECT_EQ(platform::resolve_case(dir.file("NOTE-7")), dir.file("NOTE-7")) << "only letters fold";
+    EXPECT_EQ(platform::resolve_case(dir.file("NOTE-7")), dir.file("NOTE-7"))
+        << "only letters fold";
     EXPECT_EQ(platform::resolve_case(dir.file("TAVR.DAT")), dir.file("TAVR.DAT"));
 
     // Made by another program after the look: seen at the next.
