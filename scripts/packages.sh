@@ -46,7 +46,7 @@ hardening() {
     if hardening-check --quiet $skip "$program" >/dev/null 2>&1; then
       :
     elif hardening-check --quiet $skip --nofortify "$program" >/dev/null 2>&1 &&
-        hardening-check --verbose "$program" | grep -q "only unprotected functions found"; then
+        hardening-check --verbose "$program" 2>/dev/null | grep -q "only unprotected functions found"; then
       :  # every call proved in bounds; FORTIFY is in the compile commands
     else
       hardening-check $skip "$program" >&2 || true
