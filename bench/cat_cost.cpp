@@ -53,10 +53,10 @@ std::vector<std::string> write_pattern(const std::string& output,
 }
 
 std::vector<double> cat_cpu_ms(const std::vector<std::string>& pieces, int runs,
-                               std::string* failure) {
+                               std::string* failure, const std::string& program) {
   std::vector<double> cpu;
   for (int i = 0; i < runs; ++i) {
-    harness::Piped cat(harness::Options({"/bin/cat"}));
+    harness::Piped cat(harness::Options({program}));
     if (!pass(cat, pieces, failure)) return {};
     cpu.push_back(cat.usage().cpu_ms);
   }
@@ -68,6 +68,13 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t at = std::min(values.size() - 1, static_cast<size_t>(q * (values.size() - 1) + 0.5));
+  return values[at];
 }
 
 }  // namespace bench

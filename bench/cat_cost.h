@@ -14,9 +14,12 @@ std::vector<std::string> write_pattern(const std::string& output, const std::vec
 
 // CPU (user + system, ms) of each of `runs` runs of /bin/cat passing
 // `pieces`; empty with `failure` set when a run went wrong.
+// `program` (another passer of bytes, a floor) in cat's place.
 std::vector<double> cat_cpu_ms(const std::vector<std::string>& pieces, int runs,
-                               std::string* failure);
+                               std::string* failure, const std::string& program = "/bin/cat");
 
 double median(std::vector<double> values);
+// The value below which the fraction `q` of `values` lies (by the nearest rank).
+double quantile(std::vector<double> values, double q);
 
 }  // namespace bench

@@ -10,6 +10,7 @@
 
 #include "bench/cat_cost.h"
 #include "bench/nodes.h"
+#include "bench/visit_setup.h"
 #include "door/hostlink/info_file.h"
 #include "door/hostlink/note_record.h"
 #include "door/hostlink/share.h"
@@ -26,8 +27,9 @@ std::string lower(std::string text) {
   return text;
 }
 
+// The day of the doors' clock (it starts at kStartSeconds, bench/visit_setup.h).
 int today() {
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = static_cast<std::time_t>(bench::kStartSeconds);
   std::tm local{};
   localtime_r(&now, &local);
   return local.tm_mday;

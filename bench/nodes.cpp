@@ -3,6 +3,8 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/visit_setup.h"
+
 namespace bench {
 
 const char* const kLaunchLine = "`@NEWS FLASH: `!Grumbleby's Bar & Grill is now ONLINE!";
@@ -135,8 +137,10 @@ bool HostGame::add(const Caller& c) const {
 }
 
 harness::Options HostGame::options(const Caller& c) const {
-  return harness::Options({dir_.file("door/TAVR.EXE"), "/N:" + std::to_string(c.node)},
-                          dir_.file(drop(c.node) + "/"));
+  harness::Options o({dir_.file("door/TAVR.EXE"), "/N:" + std::to_string(c.node)},
+                     dir_.file(drop(c.node) + "/"));
+  o.env = {fixed_start_env()};
+  return o;
 }
 
 RemoteVisit remote_visit(const HostGame& game, const Caller& caller, int timeout_ms) {

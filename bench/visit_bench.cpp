@@ -2,21 +2,35 @@
 // measured in the same run (or an absolute goal the machine hardly moves),
 // printed as one table.
 //
-//   visit_bench [TAVR.EXE] [--runs N] [--nodes N] [--skip-wait] [--hold-ms MS] [--dump DIR]
+//   visit_bench [TAVR.EXE] [--runs N] [--growth-runs N] [--nodes N] [--only ROWS] [--skip-wait]
+//   [--hold-ms MS] [--dump DIR]
+//
+// TAVR.EXE is the benchmarks' build (bin/bench/): the shipped program with
+// a wall clock that starts at bench::kStartSeconds, so every visit draws the
+// same random picks and sends the same bytes.
 //
 // 1. Bytes to the caller for a full remote visit in ANSI and in AVATAR
 //    (node 1, DOOR32.SYS emulation 1 and 2, pipes) against the least those
 //    screens can cost (bench/stream_cost.h).
 // 2. CPU of a full local visit (node 0, keys on a pipe) against /bin/cat
-//    passing the same bytes in the same writes; peak memory.
+//    passing the same bytes in the same writes, beside the floors (a static
+//    C and a static C++ program passing them); peak memory; the system calls
+//    of each visit (strace).
+// 2b. Growth: the same visit with a large ledger, thousands of other notes
+//    or a large news file against one with a small one.
 // 3. CPU of a node that waits 20 seconds for a ledger another node holds.
 // 4. Many nodes (2 to N+1) visiting at once on one host directory against
 //    one visit alone, with the shared files checked afterwards.
 // CPU and peak memory are the kernel's account of the child (wait4).
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +40,9 @@
 #include "bench/stream_cost.h"
 #include "bench/visit_setup.h"
 #include "bench/watched_visit.h"
+#include "door/hostlink/turn_record.h"
 #include "door/kit/codes/encode.h"
+#include "platform/clock.h"
 #include "tests/harness/terminal.h"
 
 namespace {
@@ -45,14 +61,32 @@ const std::vector<Step> kFullVisit = {
 
 const std::vector<Step> kAdmittedAndLeave = {{"PAW A KEY!", "x"}, {"Bones in PAW", "R"}};
 
+bench::Visit visit_of(const std::vector<Step>& steps) {
+  bench::Visit visit;
+  visit.steps = steps;
+  return visit;
+}
+
 struct Options {
-  std::string exe = harness::shipped_program("TAVR.EXE");
-  int runs = 7;
-  int cat_runs = 42;  // shared out between the visits
-  int nodes = 64;
+  std::string exe = harness::shipped_program("bench/TAVR.EXE");
+  // Rounds of the CPU rows: each round one visit, then its two cat runs and
+  // a run of each floor, so all see the machine as it is at the time. The
+  // gate is on the median of the rounds' visits against the median of the
+  // cat runs; 21 rounds keep the median within a few per cent on a machine
+  // whose single runs spread by half (see bench/RESULTS.md).
+  int runs = 21;
+  int cat_runs = 42;    // shared out between the visits
+  int growth_runs = 9;  // rounds of each growth row (small and large taking turns)
+  int nodes = 256;
   bool wait = true;
   int hold_ms = 20000;
   std::string dump_dir;  // --dump DIR: the visits' bytes are saved there
+  // --only ROWS: some of bytes,cpu,calls,growth,wait,nodes,watched (all by default)
+  std::string only;
+  bool wants(const char* rows) const {
+    return only.empty() ||
+           ("," + only + ",").find("," + std::string(rows) + ",") != std::string::npos;
+  }
 };
 
 enum class Result { pass, fail, none };
@@ -138,45 +172,160 @@ void encoder_note(const char* name, DoorTerminal terminal, bench::Protocol proto
 // ---- 2. CPU against cat, peak memory --------------------------------------
 
 // The visits and the cat runs take turns, so both see the machine as it is
-// at the time: each visit is followed by its share of cat runs, all passing
-// the first visit's bytes.
-void cpu_rows(const Options& o, const char* name, const bench::Visit& visit, const char* cpu_goal) {
+// at the time: each visit is followed by its share of cat runs and one run
+// of each floor, all passing the first visit's bytes.
+void cpu_rows(const Options& o, const char* name, const bench::Visit& visit, double goal,
+              const char* cpu_goal) {
   const std::string measure = std::string("CPU / cat (same bytes), ") + name;
-  std::vector<double> cpu, cat;
+  const std::string goal_text = "<= " + fixed(goal, 1);
+  std::vector<double> cpu, cat, floor_c, floor_cxx;
   std::vector<std::string> pieces;
   double peak = 0;
   size_t bytes = 0;
   const int cats_per_visit = std::max(1, o.cat_runs / o.runs);
   for (int i = 0; i < o.runs; ++i) {
     const bench::Figures f = bench::run_visit(o.exe, visit);
-    if (!f.ok) return fail_row(measure, "none set", f.failure);
+    if (!f.ok) return fail_row(measure, goal_text, f.failure);
     if (i == 0) {
       dump(o, std::string(name) + ".out", f.output);
       pieces = bench::write_pattern(f.output, f.key_marks);
       bytes = f.output.size();
+    } else if (f.output.size() != bytes) {
+      return fail_row(measure, goal_text, "the visits sent different bytes");
     }
     cpu.push_back(f.cpu_ms);
     peak = std::max(peak, f.peak_mb);
     std::string why;
     const std::vector<double> more = bench::cat_cpu_ms(pieces, cats_per_visit, &why);
-    if (more.empty()) return fail_row(measure, "none set", why);
+    const std::vector<double> c = bench::cat_cpu_ms(pieces, 1, &why, TAVR_BENCH_FLOOR_C);
+    const std::vector<double> cxx = bench::cat_cpu_ms(pieces, 1, &why, TAVR_BENCH_FLOOR_CXX);
+    if (more.empty() || c.empty() || cxx.empty()) return fail_row(measure, goal_text, why);
     cat.insert(cat.end(), more.begin(), more.end());
+    floor_c.push_back(c[0]);
+    floor_cxx.push_back(cxx[0]);
   }
   const double visit_ms = bench::median(cpu), cat_ms = bench::median(cat);
-  table.push_back({measure, fixed(visit_ms / cat_ms, 2), "none set", Result::none});
+  const double ratio = visit_ms / cat_ms;
+  add_row(measure, fixed(ratio, 2), goal_text, ratio <= goal);
+  table.push_back({std::string("  floor: static C / cat, same bytes"),
+                   fixed(bench::median(floor_c) / cat_ms, 2), "-", Result::none});
+  table.push_back({std::string("  floor: static C++ / cat, same bytes"),
+                   fixed(bench::median(floor_cxx) / cat_ms, 2), "-", Result::none});
   add_row(std::string("peak memory MB, ") + name, fixed(peak, 2), "< 4", peak < 4);
   add_note(std::string(name) + ": CPU median " + fixed(visit_ms, 2) + " ms of " +
-           std::to_string(cpu.size()) + " runs (" + cpu_goal + "); cat " + fixed(cat_ms, 3) +
-           " ms (median of " + std::to_string(cat.size()) + ") for " + std::to_string(bytes) +
-           " bytes in " + std::to_string(pieces.size()) + " writes; peak " + fixed(peak, 2) +
-           " MB");
+           std::to_string(cpu.size()) + " rounds (" + cpu_goal + "; quartiles " +
+           fixed(bench::quantile(cpu, 0.25), 2) + "-" + fixed(bench::quantile(cpu, 0.75), 2) +
+           "); cat " + fixed(cat_ms, 3) + " ms (median of " + std::to_string(cat.size()) +
+           "), floors C " + fixed(bench::median(floor_c), 3) + " ms, C++ " +
+           fixed(bench::median(floor_cxx), 3) + " ms, for " + std::to_string(bytes) + " bytes in " +
+           std::to_string(pieces.size()) + " writes; peak " + fixed(peak, 2) + " MB");
+}
+
+// The door's system calls for one visit, under strace -f.
+void calls_row(const Options& o, const char* name, bench::Visit visit, long goal) {
+  const std::string measure = std::string("system calls, ") + name;
+  visit.trace = true;
+  visit.step_timeout_ms = 30000;
+  const bench::Figures f = bench::run_visit(o.exe, visit);
+  if (!f.ok || f.system_calls < 0) {
+    return fail_row(measure, "<= " + std::to_string(goal), f.ok ? "no trace" : f.failure);
+  }
+  add_row(measure, std::to_string(f.system_calls), "<= " + std::to_string(goal),
+          f.system_calls <= goal);
+  add_note(std::string(name) + ": " + std::to_string(f.system_calls) + " system calls (" +
+           f.calls_by_name + ", ...)");
+}
+
+// ---- 2b. growth ------------------------------------------------------------
+
+// The same visit in a small and in a large host directory, taking turns:
+// the median CPU of the large ones against the small ones'.
+void growth_row(const Options& o, const std::string& measure, bench::Visit small,
+                bench::Visit large, const std::string& details) {
+  std::vector<double> a, b;
+  for (int i = 0; i < o.growth_runs; ++i) {
+    const bench::Figures fa = bench::run_visit(o.exe, small);
+    const bench::Figures fb = bench::run_visit(o.exe, large);
+    if (!fa.ok || !fb.ok) return fail_row(measure, "<= 1.2", fa.ok ? fb.failure : fa.failure);
+    a.push_back(fa.cpu_ms);
+    b.push_back(fb.cpu_ms);
+  }
+  const double ratio = bench::median(b) / bench::median(a);
+  add_row(measure, fixed(ratio, 2), "<= 1.2", ratio <= 1.2);
+  add_note(details + ": CPU median " + fixed(bench::median(b), 2) + " ms against " +
+           fixed(bench::median(a), 2) + " ms, " + std::to_string(o.growth_runs) +
+           " rounds of each");
+}
+
+// TAVR.DAT of today (the day the bench's clock starts on) with `records`
+// other callers, the visiting one not among them.
+std::function<bool(const harness::TestDir&)> ledger_of(int records) {
+  return [records](const harness::TestDir& dir) {
+    const std::tm today = platform::local_time_at(bench::kStartSeconds);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(records) * TURN_RECORD_SIZE);
+    for (int i = 0; i < records; ++i) {
+      const std::string name = "Caller " + std::to_string(i + 1);
+      const TurnRecord r = make_turn_record(name.c_str(), static_cast<int16_t>(today.tm_mday));
+      const auto encoded = encode_turn_record(r);
+      bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    }
+    return dir.write_file("TAVR.DAT", bytes);
+  };
+}
+
+// `count` notes of other players in the host directory, the visiting
+// player's (NOTE.7) not among them. The directory's modification time is
+// then set an hour back, as that of a host directory whose notes came in
+// over the days before; the door keeps a listing only of a directory not
+// changed in the last two seconds (platform/file_posix.cpp).
+std::function<bool(const harness::TestDir&)> notes_of(int count) {
+  return [count](const harness::TestDir& dir) {
+    const std::string record(715, '\0');
+    for (int i = 0; i < count; ++i) {
+      if (!dir.write_file("pawlands/NOTE." + std::to_string(1000 + i), record)) return false;
+    }
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    times[1].tv_sec = time(nullptr) - 3600;
+    return utimensat(AT_FDCWD, dir.file("pawlands").c_str(), times, 0) == 0;
+  };
+}
+
+// PWL.NWS of `bytes` bytes of earlier news.
+std::function<bool(const harness::TestDir&)> news_of(size_t bytes) {
+  return [bytes](const harness::TestDir& dir) {
+    const std::string line = "  Some dog ate a meal at Grumbleby's.\r\n";
+    std::string news;
+    news.reserve(bytes + line.size());
+    while (news.size() < bytes) news += line;
+    return dir.write_file("pawlands/PWL.NWS", news);
+  };
+}
+
+void growth_rows(const Options& o) {
+  bench::Visit small = visit_of(kFullVisit), large = visit_of(kFullVisit);
+  small.prepare = ledger_of(10);
+  large.prepare = ledger_of(100000);
+  growth_row(o, "ledger 100,000 records / 10, full visit CPU", small, large,
+             "ledger of 100,000 records against 10 (the caller in neither)");
+  bench::Visit few = visit_of(kFullVisit), many = visit_of(kFullVisit);
+  few.prepare = notes_of(10);
+  many.prepare = notes_of(10000);
+  growth_row(o, "10,000 note files / 10, full visit CPU", few, many,
+             "10,000 other players' notes against 10 (the player's own missing)");
+  bench::Visit short_news = visit_of(kFullVisit), long_news = visit_of(kFullVisit);
+  short_news.news = long_news.news = true;
+  short_news.prepare = news_of(1024);
+  long_news.prepare = news_of(100u << 20);
+  growth_row(o, "PWL.NWS 100 MB / 1 KB, full visit CPU", short_news, long_news,
+             "news of 100 MB against 1 KB (news on)");
 }
 
 // ---- 3. a held ledger ------------------------------------------------------
 
 void wait_row(const Options& o) {
   const std::string measure = "CPU s, waiting 20 s for a held ledger";
-  bench::Visit held{kAdmittedAndLeave};
+  bench::Visit held = visit_of(kAdmittedAndLeave);
   held.hold_ledger_ms = o.hold_ms;
   held.step_timeout_ms = 60000;
   bench::Figures f = bench::run_visit(o.exe, held);
@@ -239,6 +388,10 @@ Options parse(int argc, char** argv) {
     const bool more = i + 1 < argc;
     if (!std::strcmp(argv[i], "--runs") && more) {
       o.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--only") && more) {
+      o.only = argv[++i];
+    } else if (!std::strcmp(argv[i], "--growth-runs") && more) {
+      o.growth_runs = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--nodes") && more) {
       o.nodes = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--hold-ms") && more) {
@@ -260,17 +413,26 @@ int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
   std::printf("TAVR.EXE: %s\n", o.exe.c_str());
   std::fflush(stdout);
-  bytes_rows(o, "ANSI", 1, bench::Protocol::ansi);
-  bytes_rows(o, "AVATAR", 2, bench::Protocol::avatar);
-  encoder_note("ANSI", DoorTerminal::ansi, bench::Protocol::ansi);
-  encoder_note("AVATAR", DoorTerminal::avatar, bench::Protocol::avatar);
-  cpu_rows(o, "full local visit", bench::Visit{kFullVisit}, "goal < 20 ms");
-  bench::Visit refused{kRefusedForBones};
+  if (o.wants("bytes")) {
+    bytes_rows(o, "ANSI", 1, bench::Protocol::ansi);
+    bytes_rows(o, "AVATAR", 2, bench::Protocol::avatar);
+    encoder_note("ANSI", DoorTerminal::ansi, bench::Protocol::ansi);
+    encoder_note("AVATAR", DoorTerminal::avatar, bench::Protocol::avatar);
+  }
+  bench::Visit refused = visit_of(kRefusedForBones);
   refused.bones = 0;
-  cpu_rows(o, "visit refused (no bones)", refused, "goal < 10 ms");
-  if (o.wait) wait_row(o);
-  nodes_rows(o);
-  watched_row(o);
+  if (o.wants("cpu")) {
+    cpu_rows(o, "full local visit", visit_of(kFullVisit), 2.0, "goal < 20 ms");
+    cpu_rows(o, "visit refused (no bones)", refused, 1.3, "goal < 10 ms");
+  }
+  if (o.wants("calls")) {
+    calls_row(o, "full local visit", visit_of(kFullVisit), 250);
+    calls_row(o, "visit refused (no bones)", refused, 70);
+  }
+  if (o.wants("growth")) growth_rows(o);
+  if (o.wait && o.wants("wait")) wait_row(o);
+  if (o.wants("nodes")) nodes_rows(o);
+  if (o.wants("watched")) watched_row(o);
   print_table();
   bool failed = false;
   for (const Row& r : table) failed = failed || r.result == Result::fail;

@@ -1,13 +1,17 @@
 #include "bench/visit_setup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/file.h"
 #include "tests/harness/terminal.h"
 
 namespace bench {
+
+std::string fixed_start_env() { return "TAVR_BENCH_WALL_SECONDS=" + std::to_string(kStartSeconds); }
 
 namespace {
 
@@ -35,11 +39,39 @@ bool prepare(const harness::TestDir& dir, const std::string& exe, const Visit& v
              std::string* program) {
   *program = dir.install(exe, "TAVR.EXE");
   std::string meals = sample_meals();
+  const std::string news = visit.news ? "1" : "0";
   return !program->empty() && dir.make_directory("pawlands") &&
-         dir.write_file("TAVR.CFG", dir.file("pawlands/") + "\r\n4\r\n0\r\n") &&
+         dir.write_file("TAVR.CFG", dir.file("pawlands/") + "\r\n4\r\n" + news + "\r\n") &&
          dir.write_file("pawlands/INFO.0", info_file(visit.bones)) &&
          (meals.empty() || dir.write_file("MEAL.DAT", meals)) &&
-         (visit.hold_ledger_ms == 0 || dir.write_file("TAVR.DAT", ""));
+         (visit.hold_ledger_ms == 0 || dir.write_file("TAVR.DAT", "")) &&
+         (!visit.prepare || visit.prepare(dir));
+}
+
+// strace's record of the door's calls, one per line ("123 read(0, ..."),
+// beside the lines of signals and exits ("--- SIG...", "+++ exited ...").
+void count_calls(const std::string& trace, Figures& f) {
+  std::map<std::string, long> by_name;
+  long total = 0;
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t at = line.find(' ');
+    if (at == std::string::npos) continue;
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string::npos || line[at] == '-' || line[at] == '+' || line[at] == '<') continue;
+    const size_t paren = line.find('(', at);
+    if (paren == std::string::npos) continue;
+    ++total;
+    ++by_name[line.substr(at, paren - at)];
+  }
+  std::vector<std::pair<long, std::string>> most;
+  for (const auto& [name, count] : by_name) most.push_back({count, name});
+  std::sort(most.rbegin(), most.rend());
+  f.system_calls = total;
+  for (size_t i = 0; i < most.size() && i < 8; ++i) {
+    f.calls_by_name += (i ? ", " : "") + most[i].second + " " + std::to_string(most[i].first);
+  }
 }
 
 // Reads until the program has been quiet for a moment: the scene is drawn
@@ -91,7 +123,13 @@ Figures run_visit(const std::string& exe, const Visit& visit) {
     held = platform::File::open_locked(dir.file("TAVR.DAT"), platform::Access::existing, false,
                                        &status);
   }
-  harness::Piped p(harness::Options({program, "/N:0"}, dir.path()));
+  harness::Options options({program, "/N:0"}, dir.path());
+  options.env = {fixed_start_env()};
+  const std::string trace = dir.file("strace.out");
+  if (visit.trace) {
+    options.argv.insert(options.argv.begin(), {"/usr/bin/strace", "-f", "-qq", "-o", trace});
+  }
+  harness::Piped p(options);
   double first_output = -1;
   auto seconds_since_start = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -124,6 +162,7 @@ Figures run_visit(const std::string& exe, const Visit& visit) {
   f.peak_mb = p.usage().max_rss_kb / 1024.0;
   f.bytes_out = p.raw().size();
   f.output = p.raw();
+  if (visit.trace) count_calls(dir.read_file("strace.out"), f);
   return f;
 }
 

@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/descriptor.h"
 #include "platform/file.h"
@@ -93,16 +96,30 @@ std::string directory_of(const std::string& path) {
 // rights a link leads nowhere its user could not open anyway.
 bool may_follow(const struct stat& st) { return geteuid() != 0 || st.st_uid == 0; }
 
+// What a name stands for in its directory: the spelling found there (the
+// name as given when there is none) and, when found, its lstat.
+struct Found {
+  std::string name;
+  bool exists = false;
+  struct stat st {};
+};
+
+Found find_name(const std::string& path);
+bool follow_links(Found found, const std::string& path, std::string* target, Status* status);
+
 // Opens `name` as a regular file and nothing else. O_NONBLOCK makes the open
 // of a FIFO or a device return at once instead of waiting for a partner (or,
 // for a FIFO opened for writing, fail), and fstat then refuses it; a
-// directory is refused the same way. The name is first resolved by
-// resolve_links() and the result opened with O_NOFOLLOW, so a link put in
-// its place after the check is not followed. Returns the descriptor or -1.
-int open_regular(const std::string& name, int flags) {
+// directory is refused the same way. The name (found by find_name()) has its
+// links resolved first and the result is opened with O_NOFOLLOW, so a link
+// put in its place after the check is not followed. The open file
+// description's status flags are the open's own: O_NONBLOCK is taken off by
+// setting exactly those flags again. Returns the descriptor or -1.
+int open_regular(const Found& found, int flags) {
   std::string target;
-  if (!resolve_links(name, &target)) return -1;
-  int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (!follow_links(found, found.name, &target, nullptr)) return -1;
+  const int open_flags = flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(target.c_str(), open_flags, 0666);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -110,8 +127,9 @@ int open_regular(const std::string& name, int flags) {
     errno = EINVAL;
     return -1;
   }
-  int status = fcntl(fd, F_GETFL);
-  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // F_SETFL changes only O_APPEND, O_NONBLOCK and the like; the access mode
+  // and the open-time flags in the value are ignored.
+  fcntl(fd, F_SETFL, open_flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -137,7 +155,7 @@ int open_plain(const std::string& path, const OpenMode& mode, Status* status) {
   // DOS names are blind to case: an existing file of another case is the
   // same file, for writing as well as for reading. A new file gets the
   // name as given.
-  int fd = open_regular(resolve_case(path), open_flags(mode));
+  int fd = open_regular(find_name(path), open_flags(mode));
   if (fd < 0) {
     *status = Status::failed(Step::open, path, errno);
     return -1;
@@ -151,7 +169,7 @@ int open_plain(const std::string& path, const OpenMode& mode, Status* status) {
 }
 
 int open_locked(const std::string& path, Access access, Status* status) {
-  std::string name = resolve_case(path);
+  const Found name = find_name(path);
   const bool reading = access == Access::read;
   int flags = O_RDWR;
   if (!reading && access != Access::existing) flags |= O_CREAT;
@@ -279,50 +297,183 @@ bool give_new_file(File& file, const std::string& owner_directory, Status* statu
 }
 
 bool resolve_links(const std::string& path, std::string* target, Status* status) {
-  std::string name = resolve_case(path);
+  return follow_links(find_name(path), path, target, status);
+}
+
+std::string resolve_case(const std::string& path) { return find_name(path).name; }
+
+namespace {
+
+// Follows the links from `found` (its lstat already made) to the name they
+// end at; `path` is the name asked for, for the report of a loop.
+bool follow_links(Found found, const std::string& path, std::string* target, Status* status) {
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      if (target) *target = name;
+    if (!found.exists || !S_ISLNK(found.st.st_mode)) {
+      if (target) *target = found.name;
       return true;
     }
-    if (!may_follow(st)) {
+    if (!may_follow(found.st)) {
       errno = EACCES;
-      return report(status, Status::failed(Step::follow, name, EACCES));
+      return report(status, Status::failed(Step::follow, found.name, EACCES));
     }
     char buf[PATH_MAX];
-    ssize_t n = ::readlink(name.c_str(), buf, sizeof buf);
+    ssize_t n = ::readlink(found.name.c_str(), buf, sizeof buf);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) {
       if (n > 0) errno = ENAMETOOLONG;
-      return report(status, Status::failed(Step::follow, name, errno));
+      return report(status, Status::failed(Step::follow, found.name, errno));
     }
     std::string to(buf, static_cast<size_t>(n));
-    name = to[0] == '/' ? to : directory_of(name) + to;
+    found.name = to[0] == '/' ? to : directory_of(found.name) + to;
+    found.exists = ::lstat(found.name.c_str(), &found.st) == 0;
   }
   errno = ELOOP;
   return report(status, Status::failed(Step::follow, path, ELOOP));
 }
 
-std::string resolve_case(const std::string& path) {
+// The names of a directory as last listed, kept for the next name found
+// missing there: a visit looks for NOTE.<player> or TAVR.DAT several times
+// before it creates them, and a host directory may hold thousands of notes.
+// The listing is used again only while the directory is the same one with
+// the same modification and change times, nanoseconds and all: a name added,
+// removed or renamed there changes both. A directory changed less than
+// kSettledSeconds before it was listed is not kept at all: a second change
+// within the same tick of the file system's clock (whole seconds on some,
+// two on FAT) would leave the times as they were; once the modification
+// time is older, the next change of a name sets another. On a network file system
+// the times are the server's, compared with each other only (this clock
+// only decides "settled"); a client's cached attributes are as old as its
+// cached listing would be.
+constexpr int64_t kSettledSeconds = 2;
+constexpr size_t kKeptListings = 4;
+
+struct Listing {
+  std::string directory;  // as the path gave it ("" for the current one)
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+  std::vector<std::string> names;
+};
+
+std::mutex listings_lock;
+Listing listings[kKeptListings];
+size_t next_listing = 0;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool same_directory(const Listing& l, const std::string& directory, const struct stat& st) {
+  return !l.names.empty() && l.directory == directory && l.device == st.st_dev &&
+         l.inode == st.st_ino && same_time(l.modified, st.st_mtim) &&
+         same_time(l.changed, st.st_ctim);
+}
+
+// Several spellings may sit side by side on Linux; the first in byte order
+// wins, so every program picks the same one.
+void take_if_first(const char* name, const std::string& base, std::string& best) {
+  if (same_name_any_case(name, base) && (best.empty() || name < best)) best = name;
+}
+
+// A directory this large (its size in bytes as stat gives it: the blocks of
+// its entries on most file systems) is not listed for a missing name of few
+// letters: each spelling of the name is looked up instead. Listing ten
+// thousand notes costs the kernel more than a visit does; NOTE.<player> has
+// sixteen spellings.
+constexpr off_t kLargeDirectory = 64 * 1024;
+constexpr int kMostLettersProbed = 6;
+
+// Every spelling of `base` other than `base` itself that exists in
+// `directory` (letters a-z in either case, every other byte as it is), the
+// first in byte order: what a listing would find.
+std::string probe_spellings(const std::string& directory, const std::string& base) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < base.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(base[i]);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters.push_back(i);
+  }
+  std::string best;
+  std::string name = base;
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    for (size_t bit = 0; bit < letters.size(); ++bit) {
+      const char c = base[letters[bit]];
+      const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      name[letters[bit]] = mask & (1u << bit) ? static_cast<char>(upper - 'A' + 'a') : upper;
+    }
+    if (name == base) continue;  // looked up already
+    struct stat st;
+    if (::lstat((directory + name).c_str(), &st) == 0) take_if_first(name.c_str(), base, best);
+  }
+  return best;
+}
+
+size_t letters_in(const std::string& base) {
+  return static_cast<size_t>(std::count_if(base.begin(), base.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  }));
+}
+
+// The spelling of `base` in `directory` (without regard to case), or "".
+std::string spelling_in(const std::string& directory, const std::string& base) {
+  const char* open_as = directory.empty() ? "." : directory.c_str();
+  std::lock_guard<std::mutex> hold(listings_lock);
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) return path;
+  if (::stat(open_as, &st) != 0) return "";
+  std::string best;
+  for (const Listing& l : listings) {
+    if (!same_directory(l, directory, st)) continue;
+    for (const std::string& name : l.names) take_if_first(name.c_str(), base, best);
+    return best;
+  }
+  if (st.st_size >= kLargeDirectory && letters_in(base) <= kMostLettersProbed) {
+    return probe_spellings(directory, base);
+  }
+  DIR* dir = ::opendir(open_as);
+  if (!dir) return "";
+  // The times are those from before the listing: a change made while it is
+  // read shows as a change at the next look.
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool settled = st.st_mtim.tv_sec <= now.tv_sec - kSettledSeconds;
+  Listing listed;
+  while (dirent* entry = ::readdir(dir)) {
+    take_if_first(entry->d_name, base, best);
+    if (settled) listed.names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  if (settled && !listed.names.empty()) {
+    listed.directory = directory;
+    listed.device = st.st_dev;
+    listed.inode = st.st_ino;
+    listed.modified = st.st_mtim;
+    listed.changed = st.st_ctim;
+    listings[next_listing] = std::move(listed);
+    next_listing = (next_listing + 1) % kKeptListings;
+  }
+  return best;
+}
+
+// One lstat when the name is there as given; otherwise the directory's
+// spelling of it (DOS names are blind to case), looked up once.
+Found find_name(const std::string& path) {
+  Found found;
+  found.name = path;
+  if (::lstat(path.c_str(), &found.st) == 0) {
+    found.exists = true;
+    return found;
+  }
   size_t cut = path.rfind('/');
   std::string prefix = cut == std::string::npos ? "" : path.substr(0, cut + 1);
   std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
-  if (base.empty()) return path;
-  DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
-  if (!dir) return path;
-  // Several spellings may sit side by side on Linux; the first in byte
-  // order wins, so every program picks the same one.
-  std::string best;
-  while (dirent* entry = ::readdir(dir)) {
-    if (same_name_any_case(entry->d_name, base) && (best.empty() || entry->d_name < best)) {
-      best = entry->d_name;
-    }
-  }
-  ::closedir(dir);
-  return best.empty() ? path : prefix + best;
+  if (base.empty()) return found;
+  const std::string best = spelling_in(prefix, base);
+  if (best.empty()) return found;
+  found.name = prefix + best;
+  found.exists = ::lstat(found.name.c_str(), &found.st) == 0;
+  return found;
 }
+
+}  // namespace
 
 namespace {
 

@@ -1,11 +1,63 @@
 #!/bin/sh
 # The packages a sysop downloads, from builds already made (make packages):
 # each build's cpack package (a .deb per Linux build, the zip of the Windows
-# build), the .debs checked by Debian's lintian (any error fails) and for
-# installing the same files, all copied into DIST; this machine's .deb is
-# then installed and set up as the manual says (scripts/package-test.sh).
+# build), the .debs checked by Debian's lintian (any error fails), every
+# program in them by hardening-check (devscripts), and for installing the
+# same files, all copied into DIST; this machine's .deb is then installed
+# and set up as the manual says (scripts/package-test.sh).
 #   sh scripts/packages.sh DIST BUILD...
 set -eu
+
+# Debian's hardening (cmake/linux-link.cmake) on every program of the .deb
+# `$1`, made from the build `$2`. hardening-check reads a program's dynamic
+# symbols and cannot see two things there:
+#  - in a static program (TAVR.EXE, static-pie) no library call is left to
+#    name, __stack_chk_fail included: its stack protector is checked in the
+#    build's unstripped program instead, by the calls to __stack_chk_fail;
+#  - FORTIFY replaces a call only where the compiler cannot prove it in
+#    bounds; a program all of whose calls it proved (TAVRCFG.EXE) shows none
+#    replaced. That every source was compiled with FORTIFY and the stack
+#    protector is checked in the build's compile commands.
+# Control-flow protection (-fcf-protection, an x86 property hardening-check
+# looks for on every architecture) is not among the flags dpkg-buildflags
+# gives on Debian 12, and is not asked of the programs.
+hardening() {
+  deb=$1 build=$2
+  commands=$build/compile_commands.json
+  if [ ! -f "$commands" ] || grep '"command"' "$commands" | grep -v -- '-D_FORTIFY_SOURCE=2' | grep -q . ||
+      grep '"command"' "$commands" | grep -v -- '-fstack-protector-strong' | grep -q .; then
+    echo "$build: a source compiled without the stack protector or FORTIFY" >&2
+    return 1
+  fi
+  tree=$(mktemp -d)
+  dpkg-deb -x "$deb" "$tree"
+  status=0
+  for program in "$tree"/opt/tavr/*; do
+    [ -x "$program" ] || continue
+    name=$(basename "$program")
+    skip=--nocfprotection
+    if ! readelf -lW "$program" | grep -q "program interpreter"; then  # static
+      skip="$skip --nostackprotector"
+      objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build/CMakeCache.txt")
+      if ! "${objdump:-objdump}" -d "$build/bin/$name" | grep -v ':$' | grep -q '<__stack_chk_fail>'; then
+        echo "$name: no stack protector in $build/bin/$name" >&2
+        status=1
+      fi
+    fi
+    if hardening-check --quiet $skip "$program" >/dev/null 2>&1; then
+      :
+    elif hardening-check --quiet $skip --nofortify "$program" >/dev/null 2>&1 &&
+        hardening-check --verbose "$program" 2>/dev/null | grep -q "only unprotected functions found"; then
+      :  # every call proved in bounds; FORTIFY is in the compile commands
+    else
+      hardening-check $skip "$program" >&2 || true
+      status=1
+    fi
+  done
+  rm -rf "$tree"
+  return $status
+}
+
 dist=$1
 shift
 mkdir -p "$dist"
@@ -31,6 +83,11 @@ for build in "$@"; do
           echo "lintian finds errors in $package" >&2
           exit 1
         fi
+        if ! hardening "$package" "$build"; then
+          echo "hardening-check fails on a program of $package" >&2
+          exit 1
+        fi
+        echo "hardening-check: every program of $(basename "$package") passes"
         ;;
     esac
     cp "$package" "$dist/"

@@ -7,7 +7,7 @@
 #   sh scripts/setup-deps.sh --windows the Windows cross build and Wine (make windows)
 #   sh scripts/setup-deps.sh --arm64   the arm64 cross build, its libraries, qemu-user
 #   sh scripts/setup-deps.sh --armhf   the same for 32-bit ARM (armhf)
-#   sh scripts/setup-deps.sh --package dpkg-dev and lintian (make packages)
+#   sh scripts/setup-deps.sh --package dpkg-dev, lintian and devscripts (make packages)
 #   sh scripts/setup-deps.sh --netshare GlusterFS's server and client, iproute2
 #                                      (make test-netshare)
 #   sh scripts/setup-deps.sh --lint    clang-format 14 (make lint, make format)
@@ -66,9 +66,11 @@ if $lint; then
   need clang-format-14 clang-format-14
 fi
 if $package || [ -n "$arch" ]; then
-  # dpkg-shlibdeps (the packages' Depends) and Debian's package checker.
+  # dpkg-shlibdeps (the packages' Depends), Debian's package checker and
+  # its hardening check (scripts/packages.sh).
   need dpkg-dev dpkg-shlibdeps
   need lintian lintian
+  need devscripts hardening-check
 fi
 if $netshare; then
   # A server and two FUSE clients of Debian's GlusterFS, in network
@@ -86,6 +88,7 @@ if ! $only_build; then
   # A host program that maps TAVR.EXE without being an emulator (the watch
   # test's planted listener).
   need python3-minimal /usr/bin/python3
+  need strace strace  # the bench's count of a visit's system calls
 fi
 
 [ -z "$missing" ] && exit 0

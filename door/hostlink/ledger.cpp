@@ -11,7 +11,9 @@
 // moment therefore see each other's counts.
 #include "door/hostlink/ledger.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "door/hostlink/share.h"
 #include "door/hostlink/sysop_log.h"
@@ -24,6 +26,8 @@ namespace {
 
 using Bytes = std::array<unsigned char, TURN_RECORD_SIZE>;
 constexpr int64_t kRecord = static_cast<int64_t>(TURN_RECORD_SIZE);
+// Records per read of the search: 64 KB at a time.
+constexpr size_t kBlockRecords = 65536 / TURN_RECORD_SIZE;
 
 int16_t today() { return static_cast<int16_t>(platform::clock().local_time().tm_mday); }
 
@@ -75,19 +79,27 @@ void start_new_day(platform::File& ledger, const Bytes& caller) {
 // Searches from record 1. Returns the record number (from 1), or 0 when the
 // caller is absent; `full_records` gets the count of whole records, so a
 // trailing partial record (a torn write) is never compared.
+//
+// The ledger is read in blocks of whole records and each name compared
+// where it lies in the block: a busy board's ledger holds a record for
+// every caller of the day.
 int32_t find_caller(platform::File& ledger, const TurnRecord& caller, Bytes& found,
                     int32_t& full_records) {
   full_records = 0;
   if (!ledger.seek(0, SEEK_SET)) return 0;
-  Bytes bytes{};
-  while (read_record(ledger, bytes)) {
-    ++full_records;
-    if (ledger_names_match(decode_turn_record(bytes.data()).name, caller.name)) {
-      found = bytes;
-      return full_records;
+  std::vector<unsigned char> block(kBlockRecords * TURN_RECORD_SIZE);
+  for (;;) {
+    const size_t got = ledger.read(block.data(), block.size());
+    const size_t records = got / TURN_RECORD_SIZE;
+    const size_t at = ledger_find_name(block.data(), records, caller.name);
+    if (at < records) {
+      const unsigned char* record = block.data() + at * TURN_RECORD_SIZE;
+      std::copy(record, record + TURN_RECORD_SIZE, found.begin());
+      return full_records + static_cast<int32_t>(at) + 1;
     }
+    full_records += static_cast<int32_t>(records);
+    if (got < block.size()) return 0;  // the end (a torn tail is never compared), or an error
   }
-  return 0;
 }
 
 // Counts one more visit in the stored record, unless the day's visits are

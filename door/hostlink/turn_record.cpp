@@ -48,12 +48,30 @@ TurnRecord make_turn_record(const char* name, int16_t day) {
   return record;
 }
 
+namespace {
+
+bool same_ledger_byte(unsigned char a, unsigned char b) {
+  return (is_letter(a) && is_letter(b)) ? fold(a) == fold(b) : a == b;
+}
+
+}  // namespace
+
 bool ledger_names_match(const char* a, const char* b) {
   for (;; ++a, ++b) {
     const auto ca = static_cast<unsigned char>(*a);
-    const auto cb = static_cast<unsigned char>(*b);
-    const bool same = (is_letter(ca) && is_letter(cb)) ? fold(ca) == fold(cb) : ca == cb;
-    if (!same) return false;
+    if (!same_ledger_byte(ca, static_cast<unsigned char>(*b))) return false;
     if (ca == '\0') return true;
   }
+}
+
+size_t ledger_find_name(const unsigned char* records, size_t count, const char* name) {
+  for (size_t r = 0; r < count; ++r) {
+    const unsigned char* record = records + r * TURN_RECORD_SIZE;
+    for (size_t i = 0;; ++i) {
+      const unsigned char stored = i < 36 ? record[i] : 0;
+      if (!same_ledger_byte(stored, static_cast<unsigned char>(name[i]))) break;
+      if (stored == '\0') return r;
+    }
+  }
+  return count;
 }

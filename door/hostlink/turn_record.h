@@ -25,3 +25,8 @@ TurnRecord make_turn_record(const char* name, int16_t day);
 // Names as the ledger compares them: up to the terminating NUL, letters a-z
 // and A-Z equal to their other case, every other byte exactly.
 bool ledger_names_match(const char* a, const char* b);
+// The first of `count` stored records (TURN_RECORD_SIZE bytes each, one
+// after the other) whose name matches `name` by the same rule, compared in
+// place (byte 36 of a stored name counts as 0, as decoding makes it);
+// `count` when none does.
+size_t ledger_find_name(const unsigned char* records, size_t count, const char* name);

@@ -23,6 +23,14 @@ std::string record(const char* name, int16_t day, int16_t turns) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// `count` records of other callers of `day` (the ledger is read in blocks of
+// 1,598 records: rows below put the caller on either side of a block's end).
+std::string others(int count, int16_t day) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += record(("Caller " + std::to_string(i)).c_str(), day, 1);
+  return all;
+}
+
 class LedgerTest : public HostlinkTest {
  protected:
   int16_t visit(const char* name) {
@@ -77,7 +85,8 @@ struct LedgerCase {
 };
 
 TEST_F(LedgerTest, CountsVisitsPerDay) {
-  const int16_t d = 22;  // the fake clock's day of the month
+  const int16_t d = 22;                  // the fake clock's day of the month
+  const std::string long_name(35, 'A');  // the longest a caller's name is
   const LedgerCase cases[] = {
       {"setting 1: second visit refused", 1, "-", {{"Rex", 0}, {"Rex", 1}}, record("Rex", d, 1)},
       {"setting 4: four visits, the fifth refused",
@@ -121,6 +130,26 @@ TEST_F(LedgerTest, CountsVisitsPerDay) {
        record("rEX", d, 1),
        {{"Rex", 0}},
        record("rEX", d, 2)},
+      {"the last record of the first block",
+       2,
+       others(1597, d) + record("Rex", d, 1) + others(5, d),
+       {{"rex", 0}},
+       others(1597, d) + record("Rex", d, 2) + others(5, d)},
+      {"the first record of the second block",
+       2,
+       others(1598, d) + record("Rex", d, 1),
+       {{"Rex", 0}},
+       others(1598, d) + record("Rex", d, 2)},
+      {"a caller in no block is appended over a torn tail after two blocks",
+       1,
+       others(3200, d) + record("Rex", d, 1).substr(0, 7),
+       {{"Rex", 0}},
+       others(3200, d) + record("Rex", d, 1)},
+      {"the longest name, bytes after its end not 0 (another program's record)",
+       2,
+       others(3, d) + std::string(35, 'a') + std::string("\0x", 2) + record("", d, 1).substr(37),
+       {{long_name.c_str(), 0}},
+       others(3, d) + std::string(35, 'a') + std::string("\0x", 2) + record("", d, 2).substr(37)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -138,7 +138,7 @@ TEST(Rights, AnOrdinaryUserFollowsEveryLink) {
   TempDir dir;
   chmod(dir.path().c_str(), 0777);
   dir.put("OWN", "own");
-  chown(dir.file("OWN").c_str(), kNobody, kNogroup);
+  ASSERT_EQ(chown(dir.file("OWN").c_str(), kNobody, kNogroup), 0);
   std::filesystem::create_symlink(dir.file("OWN"), dir.file("NOTE.6"));  // root's link
   EXPECT_TRUE(as_nobody([&] {
     std::error_code ec;

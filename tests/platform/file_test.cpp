@@ -430,6 +430,71 @@ TEST(CaseLookup, AbsentNameFindsAnotherCase) {
   EXPECT_EQ(platform::resolve_case(dir.file("PWL.NWS")), dir.file("PWL.NWS"));
 }
 
+// The directory's modification time an hour back, as that of a host
+// directory last changed long ago: a listing of it may be kept.
+void settle(const std::string& directory) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, directory.c_str(), times, 0), 0);
+}
+
+// A missing name is found in another case whether the directory is listed
+// (and the listing kept while the directory stays as it was) or, in a large
+// directory, each spelling is looked up: the same file either way, the
+// first spelling in byte order among several, and every change of the
+// directory seen at the next look.
+TEST(CaseLookup, KeptListingsAndSpellingsFindWhatAListingWould) {
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "a large directory" : "a small directory");
+    TempDir dir;
+    if (large) {
+      for (int i = 0; i < 4000; ++i) dir.put("NOTE." + std::to_string(1000 + i), "");
+      struct stat st;
+      ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
+      if (st.st_size < 64 * 1024) GTEST_SKIP() << "directories here are not sized by entries";
+    }
+    dir.put("note.7", "lower");
+    dir.put("Note.7", "first");
+    dir.put("3rdparty.mnu", "menu");  // more letters than are looked up one by one
+    settle(dir.path());
+    EXPECT_EQ(platform::resolve_case(dir.file("NOTE.7")), dir.file("Note.7"));
+    EXPECT_EQ(platform::resolve_case(dir.file("3RDPARTY.MNU")), dir.file("3rdparty.mnu"));
+    EXPECT_EQ(platform::resolve_case(dir.file("NOTE-7")), dir.file("NOTE-7"))
+        << "only letters fold";
+    EXPECT_EQ(platform::resolve_case(dir.file("TAVR.DAT")), dir.file("TAVR.DAT"));
+
+    // Made by another program after the look: seen at the next.
+    dir.put("tavr.dat", "ledger");
+    EXPECT_EQ(platform::resolve_case(dir.file("TAVR.DAT")), dir.file("tavr.dat"));
+    settle(dir.path());
+    EXPECT_EQ(platform::resolve_case(dir.file("NOTE.7")), dir.file("Note.7"));
+    ASSERT_EQ(unlink(dir.file("Note.7").c_str()), 0);
+    EXPECT_EQ(platform::resolve_case(dir.file("NOTE.7")), dir.file("note.7"));
+    {
+      File f = File::open(dir.file("NOTE.7"), "rb");
+      ASSERT_TRUE(f.is_open());
+      char bytes[8] = {};
+      EXPECT_EQ(f.read(bytes, sizeof bytes), 5u);
+      EXPECT_STREQ(bytes, "lower");
+    }
+    // A change that puts the modification time back as it was still
+    // changes the directory's change time.
+    settle(dir.path());
+    EXPECT_EQ(platform::resolve_case(dir.file("PWL.NWS")), dir.file("PWL.NWS"));
+    struct stat before;
+    ASSERT_EQ(stat(dir.path().c_str(), &before), 0);
+    dir.put("pwl.nws", "news");
+    struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+    EXPECT_EQ(platform::resolve_case(dir.file("PWL.NWS")), dir.file("pwl.nws"));
+    // A new file still gets the name as given.
+    {
+      File f = File::open(dir.file("INFO.3"), "wb");
+      ASSERT_TRUE(f.is_open());
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.file("INFO.3")));
+  }
+}
+
 TEST(AtomicReplace, WritesWholeFileAndLeavesNoTemporary) {
   TempDir dir;
   dir.put("TAVR.CFG", "old\r\n");

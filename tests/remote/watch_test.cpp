@@ -964,8 +964,7 @@ TEST(Watch, LinkSwappedInAfterBindChangesNothing) {
   const std::string victim = b.board.dir.file("victim");
   ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
   harness::Options o = b.board.options();
-  o.env = {std::string("LD_PRELOAD=") + WATCH_BIND_SWAP, "TAVR_TEST_LINK_TARGET=" + victim,
-           "ASAN_OPTIONS=verify_asan_link_order=0"};
+  o.env = {"TAVR_TEST_LINK_TARGET=" + victim};  // the test build's hook (fast_watch.cpp)
   harness::Terminal door(o);
   ASSERT_TRUE(door.wait_for_text("PAW A KEY!", kWaitMs)) << door.screen_text();
   struct stat st {};

@@ -31,6 +31,10 @@ inline constexpr int kMaxRootWatchers = 8;
 // alone and the visit runs unwatched. Returns the listening descriptor
 // (non-blocking), or -1.
 int watch_listen(const std::string& directory, const std::string& name);
+// A test build's hook, run the moment the socket file `name` is bound in
+// the directory `dir_fd` (another user's move at the worst time); the
+// shipped program sets none.
+void watch_set_bound_hook(void (*hook)(int dir_fd, const char* name));
 // A waiting watcher of this user or root (non-blocking), or -1 when none is
 // waiting. Other peers are closed at once, and so is one that would leave
 // the door too few descriptors for the visit's own files. *from_root (may

@@ -5,6 +5,7 @@
 namespace kitsys {
 
 int watch_listen(const std::string&, const std::string&) { return -1; }
+void watch_set_bound_hook(void (*)(int, const char*)) {}
 int watch_accept(int, bool*) { return -1; }
 long watch_send(int, const char*, size_t) { return -1; }
 int watch_receive(int, char*, size_t) { return -1; }

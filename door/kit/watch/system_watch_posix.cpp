@@ -107,6 +107,8 @@ bool clear_stale(int dir_fd, const sockaddr_un& address) {
   return dead && unlinkat(dir_fd, address.sun_path, 0) == 0;
 }
 
+void (*bound_hook)(int dir_fd, const char* name) = nullptr;
+
 // The socket file is born with mode 0600: bind creates it under the umask.
 // No mode is set afterwards through the name, which by then may be a link
 // another user swapped in.
@@ -116,6 +118,7 @@ bool bind_private(int dir_fd, int fd, const sockaddr_un& address) {
     return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   });
   umask(was);
+  if (bound == 0 && bound_hook) bound_hook(dir_fd, address.sun_path);
   return bound == 0;
 }
 
@@ -250,6 +253,8 @@ int connect_within_limit(int dir_fd, int fd, const sockaddr_un& address) {
 }
 
 }  // namespace
+
+void watch_set_bound_hook(void (*hook)(int dir_fd, const char* name)) { bound_hook = hook; }
 
 int watch_listen(const std::string& directory, const std::string& name) {
   sockaddr_un address;
