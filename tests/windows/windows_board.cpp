@@ -136,7 +136,9 @@ Board::Board(bool news, const std::string& node_config_extra) {
   options.env.push_back(std::string("LD_PRELOAD=") + TAVR_NULL_MODEM);
   launcher_ = std::make_unique<harness::Piped>(options);
   if (!launcher_->wait_for_bytes("\n", kWaitMs) || launcher_said().find("COM1 ") == std::string::npos) {
-    return ::testing::AssertionFailure() << "the launcher never opened COM1: " << launcher_said();
+    return ::testing::AssertionFailure()
+           << "the launcher never opened COM1 (scripts/test-windows.sh maps it to " << link
+           << " in the prefix it makes): " << launcher_said();
   }
   mark_ = 0;
   return ::testing::AssertionSuccess();
