@@ -25,6 +25,12 @@ trap cleanup EXIT INT TERM
 
 echo "=== a Wine prefix in $WINEPREFIX ==="
 sh "$root/scripts/wine.sh" wineboot --init </dev/null >/dev/null 2>&1 || true
+# COM1 leads to $WINEPREFIX/com1, a link the serial-line tests point at the
+# pseudo-terminal that is their caller's cable. Wine makes its COM ports
+# from this key each time it starts (the prefix's dosdevices/com1 link is
+# rewritten then): set while the prefix is made, it holds for every later start.
+sh "$root/scripts/wine.sh" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ \
+  /d "$WINEPREFIX/com1" /f </dev/null >/dev/null 2>&1 || true
 "$wineserver" -w 2>/dev/null || true
 
 if [ "$bench" = "--bench" ]; then

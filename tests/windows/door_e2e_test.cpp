@@ -21,15 +21,6 @@
 namespace winboard {
 namespace {
 
-std::string ledger_of_one_visit() {
-  TurnRecord visit{};
-  std::snprintf(visit.name, sizeof visit.name, "%s", "Sam Spaniel");
-  visit.day = static_cast<int16_t>(today());
-  visit.turns = 1;
-  const auto bytes = encode_turn_record(visit);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 std::vector<NoteRecord> notes_of(const std::string& bytes) {
   std::vector<NoteRecord> all;
   for (size_t at = 0; at + NOTE_RECORD_SIZE <= bytes.size(); at += NOTE_RECORD_SIZE) {

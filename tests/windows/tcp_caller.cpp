@@ -6,31 +6,12 @@
 //   tcp_caller PORT      (connects to 127.0.0.1)
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
-namespace {
-
-bool pass(int from, int to) {
-  char buffer[4096];
-  ssize_t n = read(from, buffer, sizeof buffer);
-  if (n < 0 && errno == EINTR) return true;
-  if (n <= 0) return false;
-  for (ssize_t at = 0; at < n;) {
-    ssize_t w = write(to, buffer + at, static_cast<size_t>(n - at));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    at += w;
-  }
-  return true;
-}
-
-}  // namespace
+#include "tests/windows/caller_join.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -42,20 +23,7 @@ int main(int argc, char** argv) {
   if (sock < 0 || connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     return 3;
   }
-  termios mode{};
-  if (tcgetattr(STDIN_FILENO, &mode) == 0) {
-    cfmakeraw(&mode);
-    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-  }
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {sock, POLLIN, 0}};
-  for (;;) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[0].revents && !pass(STDIN_FILENO, sock)) break;
-    if (fds[1].revents && !pass(sock, STDOUT_FILENO)) break;
-  }
+  caller::join(sock);
   close(sock);  // the caller hangs up
   return 0;
 }

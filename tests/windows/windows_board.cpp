@@ -1,7 +1,11 @@
 #include "tests/windows/windows_board.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
+#include "door/hostlink/turn_record.h"
+#include "tests/e2e/door.h"
 #include "tests/harness/board_files.h"
 
 namespace winboard {
@@ -31,6 +35,20 @@ harness::Options wine_options(const std::vector<std::string>& args, const std::s
   options.env.push_back("LANG=C.UTF-8");
   options.env.push_back("DISPLAY=");
   return options;
+}
+
+std::string com1_link() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  return prefix && *prefix ? std::string(prefix) + "/com1" : std::string();
+}
+
+std::string ledger_of_one_visit() {
+  TurnRecord visit{};
+  std::snprintf(visit.name, sizeof visit.name, "%s", "Sam Spaniel");
+  visit.day = static_cast<int16_t>(today());
+  visit.turns = 1;
+  const auto bytes = encode_turn_record(visit);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<std::string> wine_wrapper() {
@@ -95,6 +113,33 @@ Board::Board(bool news, const std::string& node_config_extra) {
   }
   const std::string port = said.substr(at + 5, said.find_first_of("\r\n", at) - at - 5);
   caller_ = std::make_unique<harness::Terminal>(harness::Options({TAVR_TCP_CALLER, port}));
+  mark_ = 0;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Board::start_serial(bool overlapped) {
+  const std::string link = com1_link();
+  if (link.empty()) return ::testing::AssertionFailure() << "no WINEPREFIX";
+  unlink(link.c_str());
+  caller_ = std::make_unique<harness::Terminal>(harness::Options({TAVR_SERIAL_CALLER, link}));
+  char target[256];
+  bool linked = false;
+  for (int i = 0; i < kWaitMs / 20 && !linked; ++i) {
+    linked = readlink(link.c_str(), target, sizeof target) > 0;
+    if (!linked) caller_->pump(20);
+  }
+  if (!linked) return ::testing::AssertionFailure() << "the serial caller made no cable";
+  harness::Options options =
+      wine_options({dir.file("door_launcher.exe"), overlapped ? "--com1-overlapped" : "--com1",
+                    wine_path(dir.file("drop/DOOR32.SYS")), wine_path(dir.file("TAVR.EXE")), "/N:2"},
+                   dir.file("drop"));
+  options.env.push_back(std::string("LD_PRELOAD=") + TAVR_NULL_MODEM);
+  launcher_ = std::make_unique<harness::Piped>(options);
+  if (!launcher_->wait_for_bytes("\n", kWaitMs) || launcher_said().find("COM1 ") == std::string::npos) {
+    return ::testing::AssertionFailure()
+           << "the launcher never opened COM1 (scripts/test-windows.sh maps it to " << link
+           << " in the prefix it makes): " << launcher_said();
+  }
   mark_ = 0;
   return ::testing::AssertionSuccess();
 }

@@ -30,6 +30,15 @@ std::string wine_path(const std::string& path);
 // A Windows program and its arguments, run under Wine in `cwd`.
 harness::Options wine_options(const std::vector<std::string>& args, const std::string& cwd);
 
+// Where COM1 of the test's Wine prefix leads: scripts/test-windows.sh maps
+// COM1 there (Wine's Ports key) when it makes the prefix, and a serial
+// caller links it to the pseudo-terminal that is its cable. "" without a
+// prefix.
+std::string com1_link();
+
+// TAVR.DAT after Board's caller (Sam Spaniel) used one visit today.
+std::string ledger_of_one_visit();
+
 // The start of a command line that runs a Windows program under Wine with
 // this test's Wine prefix (for the scripted visits of tests/soak).
 std::vector<std::string> wine_wrapper();
@@ -54,6 +63,12 @@ class Board {
   // `on_console`: the launcher (and so the door) runs on a terminal of its
   // own, which Wine makes their console; else on pipes, without a console.
   ::testing::AssertionResult start(bool on_console = false);
+  // The same on the serial line: the caller on the far end of a null-modem
+  // cable (serial_caller) from COM1, which the launcher opens, synchronous
+  // or `overlapped`, and hands the door (DOOR32.SYS comm type 1). The
+  // cable's modem lines come from the null_modem library, preloaded into
+  // the launcher and the door; COM1 is the link com1_link() names.
+  ::testing::AssertionResult start_serial(bool overlapped = false);
   harness::Terminal& caller() { return *caller_; }
   harness::Piped& launcher() { return *launcher_; }
 
