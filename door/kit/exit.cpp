@@ -9,6 +9,7 @@
 #include "door/kit/door.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/system.h"
+#include "door/kit/test_seams.h"
 #include "door/kit/watch.h"
 #include "platform/directory.h"
 

@@ -8,6 +8,7 @@
 #include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/system.h"
+#include "door/kit/test_seams.h"
 #include "door/kit/watch.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
