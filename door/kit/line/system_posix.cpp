@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "door/kit/line/system.h"
 #include "door/kit/line/telnet.h"
@@ -125,12 +124,6 @@ bool final_writes = false;
 int64_t way_out_ms = -1;
 constexpr int kWriteSliceMs = 500;
 
-int64_t real_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1'000'000;
-}
-
 // A write on a blocking line (a pipe, a pseudo-terminal) whose reader
 // stopped would sleep in the kernel for ever; the timer wakes it every slice
 // (EINTR, or a short count) so the limit and the signals are looked at. A
@@ -171,19 +164,20 @@ int64_t current_write_limit_ms() {
 // own second, however long the write had been stuck before the signal.
 int64_t limit_counts_from(int64_t last_progress) {
   if (!on_way_out()) return last_progress;
-  if (way_out_ms < 0) way_out_ms = real_ms();
+  if (way_out_ms < 0) way_out_ms = platform::system_monotonic_ms();
   return std::max(last_progress, way_out_ms);
 }
 
 bool write_all(int fd, bool socket, const char* data, size_t size) {
-  int64_t last_progress = real_ms();
+  int64_t last_progress = platform::system_monotonic_ms();
   while (size > 0) {
     // SIGHUP: the line is gone, nothing more goes out. The other signals
     // leave the line in place: what the write holds still goes, within the
     // short limit (a signal that came during a write which still moved some
     // bytes returns no EINTR, hence the look before each slice).
     if (hangup_seen) return false;
-    const int64_t left = current_write_limit_ms() - (real_ms() - limit_counts_from(last_progress));
+    const int64_t left = current_write_limit_ms() -
+                         (platform::system_monotonic_ms() - limit_counts_from(last_progress));
     if (left <= 0) {
       write_stalled_out = true;
       return false;
@@ -192,7 +186,7 @@ bool write_all(int fd, bool socket, const char* data, size_t size) {
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
-      last_progress = real_ms();
+      last_progress = platform::system_monotonic_ms();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
