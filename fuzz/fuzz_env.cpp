@@ -12,7 +12,7 @@
 
 #include "door/hostlink/visit.h"
 #include "door/kit/door.h"
-#include "door/kit/line/line.h"
+#include "door/kit/test_seams.h"
 #include "door/session/startup.h"
 #include "tests/temp_dir.h"
 

@@ -13,6 +13,7 @@
 #include "door/kit/door.h"
 #include "door/kit/keys.h"
 #include "door/kit/line/telnet.h"
+#include "door/kit/test_seams.h"
 #include "fuzz/fuzz_env.h"
 
 namespace {

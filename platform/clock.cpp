@@ -19,17 +19,19 @@ bool local_time_at(int64_t seconds, std::tm& out) {
   return localtime_r(&t, &out) != nullptr;
 }
 
+int64_t system_monotonic_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 namespace {
 
 class SystemClock : public Clock {
  public:
   int64_t wall_seconds() override { return static_cast<int64_t>(time(nullptr)); }
 
-  int64_t monotonic_ms() override {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-  }
+  int64_t monotonic_ms() override { return system_monotonic_ms(); }
 
   // A signal (a hang-up, say) cuts the sleep short; the caller's service
   // loop then sees its flag at once instead of after the full pause.

@@ -28,6 +28,11 @@ std::tm local_time_at(int64_t seconds);
 // The same into `out`; false when the system cannot convert `seconds`.
 bool local_time_at(int64_t seconds, std::tm& out);
 
+// The system's own monotonic milliseconds, whatever clock is installed: the
+// pace of the waits that must stay real (how long a write to the caller's
+// line may go without moving a byte), which a test's clock does not change.
+int64_t system_monotonic_ms();
+
 // The clock in force: the system clock unless a test installed another.
 Clock& clock();
 // Installs `c` (not owned); nullptr restores the system clock.

@@ -10,7 +10,7 @@
 #include "door/kit/door.h"
 #include "door/kit/fixed_field.h"
 #include "door/kit/line/fake_line.h"
-#include "door/kit/line/line.h"
+#include "door/kit/test_seams.h"
 #include "platform/fake_clock.h"
 #include "platform/system_log.h"
 

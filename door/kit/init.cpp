@@ -1,5 +1,5 @@
-// Start and end of the door visit.
-#include <cstdlib>
+// The start of the door visit (door_init) and the session it keeps; the way
+// out is exit.cpp's.
 #include <cstring>
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "door/kit/init_steps.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/system.h"
+#include "door/kit/test_seams.h"
 #include "door/kit/watch.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
@@ -19,7 +20,6 @@ namespace {
 
 KitState state;
 DoorLine* test_line = nullptr;
-DoorExitHook exit_hook = nullptr;
 int line_second_ms = 1000;  // door_set_line_second_ms
 
 [[noreturn]] void fail(const char* message) {
@@ -89,17 +89,9 @@ void kit_ensure_init() {
 
 void door_use_line(DoorLine* line) { test_line = line; }
 
-void door_set_exit_hook(DoorExitHook hook) { exit_hook = hook; }
-
 void door_set_line_second_ms(int ms) { line_second_ms = ms > 0 ? ms : 1000; }
 
 int64_t kit_line_second_ms() { return line_second_ms; }
-
-void kit_forget_session() {
-  state.owned.reset();
-  state = KitState{};
-  door_control.initialised = false;
-}
 
 void door_reset_for_tests() {
   kit_forget_session();
@@ -134,23 +126,4 @@ void door_init() {
   c.initialised = true;
   if (c.local && c.user_name[0] == '\0') ask_local_name();
   change_to_door_directory();
-}
-
-void door_exit(int code, bool hangup) {
-  // What is buffered and the hand-back go out at every way out while the
-  // line is there (a signal that ends the door leaves it in place; SIGHUP
-  // does not), each write bounded by the short limit of the last words.
-  kitsys::begin_final_writes();
-  kit_hand_back_screen();
-  kit_flush();
-  // A caller who stopped reading is as gone as one who hung up.
-  if (code == 0 && kitsys::write_stalled()) code = DOOR_EXIT_CARRIER_LOST;
-  kit_watch_stop();
-  if (hangup && state.line) state.line->hang_up();
-  state.owned.reset();
-  kitsys::restore_terminal();
-  if (!state.saved_directory.empty()) platform::change_directory(state.saved_directory);
-  kit_forget_session();
-  if (exit_hook) exit_hook(code);
-  std::exit(code);
 }

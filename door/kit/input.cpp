@@ -67,19 +67,6 @@ void watch_inactivity() {
 
 }  // namespace
 
-void kit_end_on_signal() {
-  switch (kitsys::pending_signal_end()) {
-    case kitsys::SignalEnd::none:
-      return;
-    case kitsys::SignalEnd::carrier_lost:
-      door_exit(DOOR_EXIT_CARRIER_LOST, false);
-    case kitsys::SignalEnd::sysop_hangup:
-      door_exit(DOOR_EXIT_SYSOP_HANGUP, true);
-    case kitsys::SignalEnd::drop_to_board:
-      door_exit(DOOR_EXIT_DROP_TO_BBS, false);
-  }
-}
-
 int kit_pump_input(int timeout_ms) {
   KitState& k = kit();
   if (!k.line || k.line_gone) return -1;

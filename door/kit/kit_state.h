@@ -43,6 +43,9 @@ KitState& kit();
 void kit_flush();
 // Appends bytes to the output (flushing when the buffer is large).
 void kit_send(const std::string& bytes);
+// Takes back the colour sequence nothing has shown yet (colour_at); the
+// attribute the screen then has.
+int kit_drop_held_colour();
 // At a way out: the terminal's own colours back and the cursor at the start
 // of a line, so the board's next text shows as the board means it. Nothing
 // when the visit sent nothing or the line is gone.
@@ -50,7 +53,7 @@ void kit_hand_back_screen();
 // Reads what the line has within `timeout_ms` into the key queue: the count of
 // bytes read, 0 when none came, -1 when the line is gone.
 int kit_pump_input(int timeout_ms);
-// Ends the visit when a signal asks for it, with the kit's exit code for it
+// Ends the visit when a signal asks for it (exit.cpp), with the kit's exit code for it
 // (a sysop's hang-up drops the line); returns when none came.
 void kit_end_on_signal();
 // One second of the line's limits in ms (1000 but in tests:

@@ -89,31 +89,12 @@ void kit_flush() {
   if (k.colour_at != std::string::npos) k.colour_at = 0;
 }
 
-namespace {
-
-// Takes back the colour nothing has shown yet; the attribute the screen
-// then has.
-int drop_held_colour() {
+int kit_drop_held_colour() {
   KitState& k = kit();
   if (k.colour_at == std::string::npos) return k.attribute;
   k.out.resize(k.colour_at);
   k.colour_at = std::string::npos;
   return k.colour_from;
-}
-
-}  // namespace
-
-void kit_hand_back_screen() {
-  KitState& k = kit();
-  const int shown = drop_held_colour();
-  if (kitsys::line_lost_by_signal()) k.line_gone = true;
-  if (!k.sent_any || !k.line || k.line_gone) return;
-  // AVATAR has no reset: grey on black, unless the screen is in it already.
-  const DoorTerminal t = terminal();
-  std::string out = t == DoorTerminal::avatar && shown == 0x07 ? "" : encode_default_colours(t);
-  if (!k.line_start) out += "\n\r";
-  kit_send(out);
-  k.attribute = -1;
 }
 
 void door_display(const char* text) {
@@ -141,7 +122,7 @@ void door_set_attribute(int attribute) {
   if (t == DoorTerminal::ascii) return;
   attribute &= 0xFF;
   // A colour set after another with nothing shown between replaces it.
-  const int from = drop_held_colour();
+  const int from = kit_drop_held_colour();
   const std::string bytes = encode_attribute(t, from, attribute);
   if (!bytes.empty()) {
     k.colour_at = k.out.size();

@@ -6,7 +6,7 @@
 // length. The shipped program never links this.
 #include <cstdlib>
 
-#include "door/kit/line/line.h"
+#include "door/kit/test_seams.h"
 
 namespace {
 

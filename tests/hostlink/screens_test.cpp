@@ -6,6 +6,7 @@
 #include "door/kit/door.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/line.h"
+#include "door/kit/test_seams.h"
 #include "tests/hostlink/fixture.h"
 
 namespace {

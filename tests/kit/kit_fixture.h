@@ -9,6 +9,7 @@
 #include "door/kit/door.h"
 #include "door/kit/kit_state.h"
 #include "door/kit/line/fake_line.h"
+#include "door/kit/test_seams.h"
 #include "platform/fake_clock.h"
 
 // door_exit's hook throws this, so a test sees the exit code.

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "door/kit/door.h"
-#include "door/kit/line/line.h"
+#include "door/kit/test_seams.h"
 
 namespace {
 

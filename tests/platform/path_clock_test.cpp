@@ -46,8 +46,15 @@ class StoppedClock : public platform::Clock {
 TEST(Clock, SeamReplacesAndRestoresTheSystemClock) {
   StoppedClock fake;
   platform::set_clock(&fake);
+  const int64_t system_before = platform::system_monotonic_ms();
   platform::clock().sleep_ms(40);
   EXPECT_EQ(platform::clock().monotonic_ms(), 40);
+  // The line's write limits count on the system's clock, which the seam
+  // leaves alone: an hour on the installed clock is no hour there.
+  platform::clock().sleep_ms(3'600'000);
+  EXPECT_LT(platform::system_monotonic_ms() - system_before, 3'600'000);
+  EXPECT_GE(platform::system_monotonic_ms(), system_before);
+  fake.now = 40;
   EXPECT_EQ(platform::clock().local_time().tm_mday, 5) << "noon is the 5th in every zone";
   platform::set_clock(nullptr);
   int64_t before = platform::clock().monotonic_ms();

@@ -113,10 +113,10 @@ class HandleLine : public DoorLine {
   bool write_all(const char* data, size_t size) {
     std::string copy(data, size);  // WriteFile wants a writable buffer it may hold
     size_t at = 0;
-    int64_t last_progress = GetTickCount64();
+    int64_t last_progress = platform::system_monotonic_ms();
     while (at < copy.size()) {
-      const int64_t left = current_write_limit_ms() - (static_cast<int64_t>(GetTickCount64()) -
-                                                       limit_counts_from(last_progress));
+      const int64_t left = current_write_limit_ms() -
+                           (platform::system_monotonic_ms() - limit_counts_from(last_progress));
       if (left <= 0) {
         write_stalled_out = true;
         return false;
@@ -130,7 +130,7 @@ class HandleLine : public DoorLine {
       if (n == kWriteStalled) continue;  // the limit is looked at above
       if (n <= 0) return false;
       at += static_cast<size_t>(n);
-      last_progress = GetTickCount64();
+      last_progress = platform::system_monotonic_ms();
     }
     return true;
   }

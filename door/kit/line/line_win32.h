@@ -22,7 +22,7 @@ extern HANDLE hangup_event;  // set with the flag: wakes a wait for input
 // True once a write gave up for want of progress (write_stalled()).
 extern std::atomic<bool> write_stalled_out;
 // How long a write may now go without moving a byte, and the moment (in
-// GetTickCount64 ms) that counts from: the write's last progress, or the
+// platform::system_monotonic_ms) that counts from: the write's last progress, or the
 // moment the door took its way out when that came later.
 int64_t current_write_limit_ms();
 int64_t limit_counts_from(int64_t last_progress);

@@ -1,7 +1,9 @@
-#include <errno.h>
-#include <poll.h>
+// The kit's operating-system layer on Linux: the signals as flags the
+// service loop acts on, the crash handler that gives the terminal back, the
+// terminal's raw mode, the write limit, and the openers of the caller's
+// line: standard input/output or an inherited socket (fd_line_posix.cpp);
+// a serial caller comes on standard input/output (serial_posix.cpp).
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
@@ -11,26 +13,25 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
+#include "door/kit/line/line_posix.h"
 #include "door/kit/line/system.h"
-#include "door/kit/line/telnet.h"
 #include "platform/clock.h"
 
 namespace kitsys {
-namespace {
 
 // SIGHUP: the line itself is gone. SIGTERM, SIGINT, SIGQUIT: the board (or
 // the system) ends the door, and the caller's line is still there.
 volatile sig_atomic_t hangup_seen = 0;
+volatile sig_atomic_t alarm_ready = 0;
+bool write_stalled_out = false;
+
+namespace {
+
 volatile sig_atomic_t terminate_seen = 0;
 volatile sig_atomic_t sysop_hangup_seen = 0;
 volatile sig_atomic_t drop_seen = 0;
 
-// Set once the SIGALRM handler is in: only then may a write arm the timer
-// (its default action would end the process).
-volatile sig_atomic_t alarm_ready = 0;
 extern "C" void on_alarm(int) {}
 
 // Set while sleep_unless_signalled runs: from its look at the flags to the
@@ -93,6 +94,21 @@ constexpr bool kSanitizerOwnsFaults = false;
 constexpr bool kSanitizerOwnsFaults = false;
 #endif
 
+// How long a write may go without moving a byte before the caller counts as
+// gone; the kit sets it from the inactivity limit and the caller's time.
+int64_t write_limit_ms = 60'000;
+bool final_writes = false;
+// When the door took its way out (the first look at a pending signal from
+// a write, or door_exit's last words); -1 while it has not.
+int64_t way_out_ms = -1;
+
+// Once the door is on its way out (a signal came, or door_exit sends its
+// last words) a write goes without moving a byte for kFinalWriteLimitMs at
+// most, so a caller who stopped reading cannot hold the node past its end.
+bool on_way_out() { return final_writes || pending_signal_end() != SignalEnd::none; }
+
+}  // namespace
+
 void make_raw(int fd) {
   if (saved_mode.saved || !isatty(fd)) return;
   termios mode{};
@@ -106,62 +122,6 @@ void make_raw(int fd) {
   tcsetattr(fd, TCSANOW, &mode);
 }
 
-// Waits until `fd` is ready; 1 ready, 0 timeout or a signal, -1 error.
-int wait_fd(int fd, short events, int timeout_ms) {
-  pollfd p{fd, events, 0};
-  int r = poll(&p, 1, timeout_ms);
-  if (r < 0) return errno == EINTR ? 0 : -1;
-  if (r == 0) return 0;
-  return 1;
-}
-
-// How long a write may go without moving a byte before the caller counts as
-// gone; the kit sets it from the inactivity limit and the caller's time.
-int64_t write_limit_ms = 60'000;
-bool write_stalled_out = false;
-bool final_writes = false;
-// When the door took its way out (the first look at a pending signal from
-// a write, or door_exit's last words); -1 while it has not.
-int64_t way_out_ms = -1;
-constexpr int kWriteSliceMs = 500;
-
-int64_t real_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1'000'000;
-}
-
-// A write on a blocking line (a pipe, a pseudo-terminal) whose reader
-// stopped would sleep in the kernel for ever; the timer wakes it every slice
-// (EINTR, or a short count) so the limit and the signals are looked at. A
-// socket needs no timer: each send is non-blocking on its own
-// (MSG_DONTWAIT, the board's descriptor keeps its flags) and a full one is
-// waited for in poll, to the limit's millisecond. Pipes and terminals have
-// no such per-call flag, and their descriptor's O_NONBLOCK is shared with
-// the board; nor can one timer armed for the whole visit serve them: a
-// periodic one would end a stuck write up to a period late (or wake the
-// whole visit often), and a one-shot cannot follow each write's own limit.
-ssize_t write_slice(int fd, bool socket, const char* data, size_t size, int64_t slice_ms) {
-  if (socket) return send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (!alarm_ready) return write(fd, data, size);
-  itimerval slice{};
-  slice.it_value.tv_sec = static_cast<time_t>(slice_ms / 1000);
-  slice.it_value.tv_usec = static_cast<suseconds_t>(slice_ms % 1000 * 1000);
-  setitimer(ITIMER_REAL, &slice, nullptr);
-  ssize_t n = write(fd, data, size);
-  const int error = errno;
-  itimerval off{};
-  setitimer(ITIMER_REAL, &off, nullptr);
-  errno = error;
-  return n;
-}
-
-// How long the write in progress may go without moving a byte: once the
-// door is on its way out (a signal came, or door_exit sends its last words)
-// no longer than kFinalWriteLimitMs, so a caller who stopped reading cannot
-// hold the node past its end.
-bool on_way_out() { return final_writes || pending_signal_end() != SignalEnd::none; }
-
 int64_t current_write_limit_ms() {
   return on_way_out() ? std::min(write_limit_ms, kFinalWriteLimitMs) : write_limit_ms;
 }
@@ -171,112 +131,9 @@ int64_t current_write_limit_ms() {
 // own second, however long the write had been stuck before the signal.
 int64_t limit_counts_from(int64_t last_progress) {
   if (!on_way_out()) return last_progress;
-  if (way_out_ms < 0) way_out_ms = real_ms();
+  if (way_out_ms < 0) way_out_ms = platform::system_monotonic_ms();
   return std::max(last_progress, way_out_ms);
 }
-
-bool write_all(int fd, bool socket, const char* data, size_t size) {
-  int64_t last_progress = real_ms();
-  while (size > 0) {
-    // SIGHUP: the line is gone, nothing more goes out. The other signals
-    // leave the line in place: what the write holds still goes, within the
-    // short limit (a signal that came during a write which still moved some
-    // bytes returns no EINTR, hence the look before each slice).
-    if (hangup_seen) return false;
-    const int64_t left = current_write_limit_ms() - (real_ms() - limit_counts_from(last_progress));
-    if (left <= 0) {
-      write_stalled_out = true;
-      return false;
-    }
-    ssize_t n = write_slice(fd, socket, data, size, std::clamp<int64_t>(left, 1, kWriteSliceMs));
-    if (n > 0) {
-      data += n;
-      size -= static_cast<size_t>(n);
-      last_progress = real_ms();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking line that is full: wait until it takes more.
-      if (wait_fd(fd, POLLOUT, static_cast<int>(std::clamp<int64_t>(left, 1, kWriteSliceMs))) < 0) {
-        return false;
-      }
-      continue;
-    }
-    return false;  // EPIPE, ECONNRESET, EIO: the caller is gone
-  }
-  return true;
-}
-
-// Reads what is there within `timeout_ms`: > 0 bytes, 0 nothing (or a
-// signal), -1 the connection is gone (end of input, EIO, reset).
-int read_fd(int fd, char* buffer, size_t size, int timeout_ms) {
-  int ready = wait_fd(fd, POLLIN, timeout_ms);
-  if (ready <= 0) return ready;
-  ssize_t n = read(fd, buffer, size);
-  if (n > 0) return static_cast<int>(n);
-  if (n == 0) return -1;
-  return (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
-}
-
-// A line on descriptors: bytes out on `out`, in from `in`. With
-// `strip_commands` telnet commands are taken out of the caller's keys (a read
-// that brought only commands is no key and no timeout: the wait goes on for
-// what is left of timeout_ms). With `telnet` the stream is known to carry
-// telnet: the door asks for character mode first, answers negotiations and
-// doubles 0xFF on output.
-class FdLine : public DoorLine {
- public:
-  FdLine(int in, int out, bool strip_commands, bool telnet)
-      : in_(in),
-        out_(out),
-        strip_(strip_commands || telnet),
-        telnet_(telnet),
-        socket_(is_socket(out)),
-        filter_(telnet) {
-    const std::string opening = filter_.opening();
-    if (!opening.empty()) write_all(out_, socket_, opening.data(), opening.size());
-  }
-  bool send(const char* data, size_t size) override {
-    if (!telnet_) return write_all(out_, socket_, data, size);
-    std::string escaped = TelnetFilter::escape_output(data, size);
-    return write_all(out_, socket_, escaped.data(), escaped.size());
-  }
-  int receive(char* buffer, size_t size, int timeout_ms) override {
-    if (!strip_) return read_fd(in_, buffer, size, timeout_ms);
-    return telnet_receive(
-        filter_, buffer, size, timeout_ms,
-        [this](char* raw, size_t n, int ms) { return read_fd(in_, raw, n, ms); },
-        [this](const char* data, size_t n) { return write_all(out_, socket_, data, n); });
-  }
-  bool buffered() const override { return true; }
-
- protected:
-  int in_, out_;
-
- private:
-  bool strip_, telnet_;
-  bool socket_;  // `out` is a socket: written without a timer
-  TelnetFilter filter_;
-};
-
-class StandardLine : public FdLine {
- public:
-  explicit StandardLine(bool telnet) : FdLine(STDIN_FILENO, STDOUT_FILENO, false, telnet) {
-    make_raw(STDIN_FILENO);
-  }
-  ~StandardLine() override { restore_terminal(); }
-};
-
-// Telnet commands are always taken out of a socket's input; the rest of
-// telnet only when the node configuration says the socket carries it.
-class SocketLine : public FdLine {
- public:
-  SocketLine(int fd, bool telnet) : FdLine(fd, fd, true, telnet) {}
-  void hang_up() override { shutdown(in_, SHUT_RDWR); }
-};
-
-}  // namespace
 
 SignalEnd pending_signal_end() {
   if (hangup_seen || terminate_seen) return SignalEnd::carrier_lost;
@@ -356,7 +213,7 @@ bool line_lost_by_signal() { return hangup_seen != 0; }
 // show on the caller's screen, and a typed 0xFF would be taken for a command.
 std::unique_ptr<DoorLine> open_standard_line(bool telnet) {
   const bool terminal = isatty(STDIN_FILENO) || isatty(STDOUT_FILENO);
-  return std::make_unique<StandardLine>(telnet && !terminal);
+  return make_standard_line(telnet && !terminal);
 }
 
 bool is_socket(int fd) {
@@ -365,7 +222,7 @@ bool is_socket(int fd) {
 }
 
 std::unique_ptr<DoorLine> open_socket_line(int fd, bool telnet) {
-  return std::make_unique<SocketLine>(fd, telnet);
+  return make_socket_line(fd, telnet);
 }
 
 void restore_terminal() {

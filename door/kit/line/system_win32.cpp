@@ -52,7 +52,7 @@ int64_t current_write_limit_ms() {
 int64_t limit_counts_from(int64_t last_progress) {
   if (!final_writes && !hangup_seen) return last_progress;
   int64_t none = -1;
-  way_out_ms.compare_exchange_strong(none, static_cast<int64_t>(GetTickCount64()));
+  way_out_ms.compare_exchange_strong(none, platform::system_monotonic_ms());
   return std::max<int64_t>(last_progress, way_out_ms);
 }
 
