@@ -15,7 +15,8 @@ namespace {
 
 std::string expected_name(const std::vector<std::string>& lines, int16_t n) {
   const std::string fallback = default_meal_name(n);
-  if (n < 1 || static_cast<size_t>(n) > lines.size()) return fallback;
+  // Five meals: a number outside them has no line of its own.
+  if (n < 1 || n > 5 || static_cast<size_t>(n) > lines.size()) return fallback;
   std::string name = lines[static_cast<size_t>(n - 1)];
   if (name[0] == '\r' || name[0] == '\n') return fallback;
   trim_right(name);
