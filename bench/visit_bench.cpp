@@ -278,7 +278,7 @@ std::function<bool(const harness::TestDir&)> ledger_of(int records) {
 // player's (NOTE.7) not among them. The directory's modification time is
 // then set an hour back, as that of a host directory whose notes came in
 // over the days before; the door keeps a listing only of a directory not
-// changed in the last two seconds (platform/file_posix.cpp).
+// changed in the last two seconds (platform/names_posix.cpp).
 std::function<bool(const harness::TestDir&)> notes_of(int count) {
   return [count](const harness::TestDir& dir) {
     const std::string record(715, '\0');

@@ -1,9 +1,11 @@
 // The few calls on an open file that File is built on, one source per
-// system: file_posix.cpp (open(2) and its lock, read, write, lseek, fstat,
-// ftruncate, fsync) and file_win32.cpp (CreateFileW and its share mode, the
-// handle under a C runtime descriptor). Everything File does with them, the
-// read buffer, a short write cut back, the rewrite in place, is written
-// once, in file.cpp. Only File uses this header.
+// system: descriptor_posix.cpp (open(2) and its lock, read, write, lseek,
+// fstat, ftruncate, fsync) and descriptor_win32.cpp (CreateFileW and its
+// share mode, the handle under a C runtime descriptor). Everything File does
+// with them, the read buffer, a short write cut back, the rewrite in place,
+// is written once, in file.cpp. Only File and the save through a temporary
+// (replace.cpp, which writes and syncs its temporary with them) use this
+// header.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +18,9 @@
 namespace platform::descriptor {
 
 // The system's errors File reports on its own account.
-extern const int kBadDescriptor;   // a call on a closed file (EBADF)
-extern const int kInvalidArgument; // a mode or size no call takes (EINVAL)
-extern const int kDiskFull;        // a write that took no byte at all (ENOSPC)
+extern const int kBadDescriptor;    // a call on a closed file (EBADF)
+extern const int kInvalidArgument;  // a mode or size no call takes (EINVAL)
+extern const int kDiskFull;         // a write that took no byte at all (ENOSPC)
 
 // The opens, as File::open and File::open_locked describe them: the
 // descriptor, or -1 with *status telling why.
