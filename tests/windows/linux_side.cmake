@@ -6,8 +6,11 @@ add_executable(tcp_caller tcp_caller.cpp)
 add_executable(serial_caller serial_caller.cpp)
 add_library(null_modem SHARED null_modem.c)
 target_link_libraries(null_modem PRIVATE ${CMAKE_DL_LIBS})
-# Loaded into Wine, it takes no sanitizer runtime along.
-set_target_properties(null_modem PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra" LINK_OPTIONS "")
+# Loaded into Wine, it takes no sanitizer runtime along; it keeps the
+# hardening every source of the build is compiled with (the packages'
+# check reads the compile commands).
+set_target_properties(null_modem PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-fstack-protector-strong"
+                                            LINK_OPTIONS "")
 
 if(TARGET tavr_soak_support)
   add_library(tavr_windows_support STATIC windows_board.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/door.cpp)
