@@ -28,6 +28,22 @@
 // Every reader below may end the process while it waits for the file (a
 // shared open).
 void info_keep_start_values();
+
+// One need of the door's for INFO.<node>: a screen or a step drawn without
+// waiting for the caller (a prompt, a menu, an award, the start-up checks).
+// While one is open the file is looked at once, at the first read; the
+// reads after it in the same need use the same lines. The host game's
+// rewrite during a need is seen by the next one (a need never spans a wait
+// for the caller). Outside every need each read looks. Needs nest: the
+// outermost one's end ends the need.
+class InfoNeed {
+ public:
+  InfoNeed();
+  ~InfoNeed();
+  InfoNeed(const InfoNeed&) = delete;
+  InfoNeed& operator=(const InfoNeed&) = delete;
+};
+
 // The same start-up read from a file the caller opened (the setup check
 // opens it plainly: it locks nothing).
 void info_keep_start_values_from(platform::File& file);

@@ -31,6 +31,8 @@ struct Visit {
     std::string path;  // "" until the file has been read
     std::vector<std::string> lines;
     platform::FileStamp stamp;
+    int needs_open = 0;           // InfoNeed scopes open now (nested ones count)
+    bool looked_in_need = false;  // the lines were looked at in the open need
   } info_read;
 
   int32_t bones_in_paw = 0;  // INFO line 7 as read at start-up, less meals paid

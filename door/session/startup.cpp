@@ -75,11 +75,15 @@ void set_status_banner() {
   door_detect_terminal(0);
   door_control.colour_delimiter = '~';
   set_status_banner();
-  rip_banner("Grumbleby");
-
-  visit.bones_in_paw = info_long(7);
+  bool too_poor = false;
+  {
+    const InfoNeed need;  // the banner and the bones: one look at INFO
+    rip_banner("Grumbleby");
+    visit.bones_in_paw = info_long(7);
+    too_poor = visit.bones_in_paw != 0 && level_price(250) > visit.bones_in_paw;
+  }
   if (visit.bones_in_paw == 0) refuse(MSG_NO_BONES);
-  if (level_price(250) > visit.bones_in_paw) refuse(MSG_TOO_POOR);
+  if (too_poor) refuse(MSG_TOO_POOR);
   const int16_t no_turn_left = check_turns();
   title_screen();
   if (no_turn_left == 1) {
@@ -115,8 +119,12 @@ int door_main(int argc, char** argv) {
   visit.ledger_path = visit.program_directory + "TAVR.DAT";
   trim_right(visit.ledger_path);
 
-  info_keep_start_values();  // the visit's player, and the values that stand in later
-  const std::string line5 = info_text(5).substr(0, kUserNameWidth);
+  std::string line5;
+  {
+    const InfoNeed need;       // the start-up values and line 5: one look at INFO
+    info_keep_start_values();  // the visit's player, and the values that stand in later
+    line5 = info_text(5).substr(0, kUserNameWidth);
+  }
   if (line5 == "1") {
     platform::print_console(error_text());
     return 0;
