@@ -7,6 +7,7 @@
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
 #include "door/hostlink/visit.h"
+#include "door/kit/door.h"
 
 namespace {
 
@@ -45,13 +46,17 @@ std::vector<std::string> read_info_lines(platform::File& file) {
 
 // The file's lines as they are now: those kept while the file is unchanged,
 // else read afresh (and kept). nullptr when the file cannot be opened.
-// Within one need (InfoNeed) the first look answers the rest.
+// Within one need (InfoNeed) the first look answers the rest until the door
+// waits.
 const std::vector<std::string>* current_info_lines() {
   auto& kept = visit.info_read;
   const std::string path = info_path();
-  if (kept.path == path && kept.looked_in_need) return &kept.lines;
+  if (kept.path == path && kept.looked_in_need && kept.waits_at_look == door_waits()) {
+    return &kept.lines;
+  }
   if (kept.path == path && platform::unchanged_since(path, kept.stamp)) {
     kept.looked_in_need = kept.needs_open > 0;
+    kept.waits_at_look = door_waits();
     return &kept.lines;
   }
   platform::File file = share_open_existing(path, "rt");
@@ -66,6 +71,7 @@ const std::vector<std::string>* current_info_lines() {
   kept.stamp = platform::stamp_of(file);  // under the lock, after the read
   kept.path = path;
   kept.looked_in_need = kept.needs_open > 0;
+  kept.waits_at_look = door_waits();
   share_close(file);
   return &kept.lines;
 }
@@ -88,7 +94,11 @@ std::string start_value(int16_t number) {
 
 InfoNeed::InfoNeed() { ++visit.info_read.needs_open; }
 
-InfoNeed::~InfoNeed() {
+InfoNeed::~InfoNeed() { end(); }
+
+void InfoNeed::end() {
+  if (ended_) return;
+  ended_ = true;
   if (--visit.info_read.needs_open == 0) visit.info_read.looked_in_need = false;
 }
 
