@@ -48,22 +48,25 @@ std::string note_heading() {
 }
 
 void award(int16_t kind, int32_t amount, int16_t gain, const char* text) {
-  const std::string bones = bones_code();
-  const std::string heading = note_heading();
-  const std::string change = stat_code(kind, amount, gain);
-
   std::string message = "`9";
-  append_piece(message, info_text(4));
-  append_piece(message, text);
-  append_piece(message, " `@" + std::to_string(amount));
-  append_piece(message, stat_name(kind, amount, COLOUR_WHITE));
+  {
+    const InfoNeed need;  // the bones, the name and the note: one look at INFO
+    const std::string bones = bones_code();
+    const std::string heading = note_heading();
+    const std::string change = stat_code(kind, amount, gain);
 
-  // The news tells only of what the host game will pay: the entry is
-  // written once the note is in the player's note file.
-  const std::string news_copy = message;
-  append_piece(message, "!  `n");
-  if (note_write(heading, message, change, bones, "0") && visit.news_enabled == 1) {
-    news_write(news_copy);
+    append_piece(message, info_text(4));
+    append_piece(message, text);
+    append_piece(message, " `@" + std::to_string(amount));
+    append_piece(message, stat_name(kind, amount, COLOUR_WHITE));
+
+    // The news tells only of what the host game will pay: the entry is
+    // written once the note is in the player's note file.
+    const std::string news_copy = message;
+    append_piece(message, "!  `n");
+    if (note_write(heading, message, change, bones, "0") && visit.news_enabled == 1) {
+      news_write(news_copy);
+    }
   }
   show_award(message);
 }

@@ -7,6 +7,7 @@
 #include "door/hostlink/output.h"
 #include "door/hostlink/share.h"
 #include "door/hostlink/visit.h"
+#include "door/kit/door.h"
 
 namespace {
 
@@ -45,18 +46,32 @@ std::vector<std::string> read_info_lines(platform::File& file) {
 
 // The file's lines as they are now: those kept while the file is unchanged,
 // else read afresh (and kept). nullptr when the file cannot be opened.
+// Within one need (InfoNeed) the first look answers the rest until the door
+// waits.
 const std::vector<std::string>* current_info_lines() {
   auto& kept = visit.info_read;
   const std::string path = info_path();
-  if (kept.path == path && platform::unchanged_since(path, kept.stamp)) return &kept.lines;
+  if (kept.path == path && kept.looked_in_need && kept.waits_at_look == door_waits()) {
+    return &kept.lines;
+  }
+  if (kept.path == path && platform::unchanged_since(path, kept.stamp)) {
+    kept.looked_in_need = kept.needs_open > 0;
+    kept.waits_at_look = door_waits();
+    return &kept.lines;
+  }
   platform::File file = share_open_existing(path, "rt");
   if (!file.is_open()) {
-    kept = {};
+    kept.path.clear();
+    kept.lines.clear();
+    kept.stamp = {};
+    kept.looked_in_need = false;
     return nullptr;
   }
   kept.lines = read_info_lines(file);
   kept.stamp = platform::stamp_of(file);  // under the lock, after the read
   kept.path = path;
+  kept.looked_in_need = kept.needs_open > 0;
+  kept.waits_at_look = door_waits();
   share_close(file);
   return &kept.lines;
 }
@@ -77,6 +92,16 @@ std::string start_value(int16_t number) {
 
 }  // namespace
 
+InfoNeed::InfoNeed() { ++visit.info_read.needs_open; }
+
+InfoNeed::~InfoNeed() { end(); }
+
+void InfoNeed::end() {
+  if (ended_) return;
+  ended_ = true;
+  if (--visit.info_read.needs_open == 0) visit.info_read.looked_in_need = false;
+}
+
 std::string info_path() {
   std::string path = visit.host_directory + "INFO." + std::to_string(visit.node_number);
   trim_right(path);
@@ -94,9 +119,7 @@ void keep_start_values(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void info_keep_start_values_from(platform::File& file) {
-  keep_start_values(read_info_lines(file));
-}
+void info_keep_start_values_from(platform::File& file) { keep_start_values(read_info_lines(file)); }
 
 void info_keep_start_values() {
   visit.info_at_start.clear();

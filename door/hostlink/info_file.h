@@ -28,6 +28,26 @@
 // Every reader below may end the process while it waits for the file (a
 // shared open).
 void info_keep_start_values();
+
+// One need of the door's for INFO.<node>: a screen or a step drawn without
+// waiting for the caller (a menu, an award, the start-up checks). While one
+// is open the file is looked at once, at the first read, and the reads after
+// it use the same lines until the door waits (door_waits(): for a key, the
+// terminal's answer, a pause): a rewrite by the host game is seen by the
+// next screen. Outside every need each read looks. Needs nest: the
+// outermost one's end (its scope's, or end()) ends the need.
+class InfoNeed {
+ public:
+  InfoNeed();
+  ~InfoNeed();
+  void end();
+  InfoNeed(const InfoNeed&) = delete;
+  InfoNeed& operator=(const InfoNeed&) = delete;
+
+ private:
+  bool ended_ = false;
+};
+
 // The same start-up read from a file the caller opened (the setup check
 // opens it plainly: it locks nothing).
 void info_keep_start_values_from(platform::File& file);

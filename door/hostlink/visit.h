@@ -31,6 +31,9 @@ struct Visit {
     std::string path;  // "" until the file has been read
     std::vector<std::string> lines;
     platform::FileStamp stamp;
+    int needs_open = 0;           // InfoNeed scopes open now (nested ones count)
+    bool looked_in_need = false;  // the lines were looked at in the open need,
+    uint64_t waits_at_look = 0;   // when door_waits() was this
   } info_read;
 
   int32_t bones_in_paw = 0;  // INFO line 7 as read at start-up, less meals paid

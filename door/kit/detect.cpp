@@ -93,6 +93,7 @@ std::string collect_answer() {
     int64_t left = deadline - platform::clock().monotonic_ms();
     if (left <= 0) break;
     char buffer[128];
+    kit_count_wait();
     int n = k.line->receive(buffer, sizeof buffer, static_cast<int>(left));
     if (n < 0) k.line_gone = true;
     if (n <= 0) break;

@@ -144,6 +144,12 @@ void door_clear_line();                  // from the cursor to the end of the li
 // meanwhile. MAY END THE PROCESS: a hang-up or sysop signal still ends the
 // visit.
 void door_sleep(int milliseconds);
+// How many times the door has waited so far: for the caller (a key, the
+// terminal's answer: a read of the line that may wait) or in door_sleep.
+// Two equal counts mean no wait came between: what the door read of a file
+// another program may rewrite is as fresh as if read at the later moment
+// of a screen drawn at once.
+uint64_t door_waits();
 // printf into at most 512 bytes, then door_display. Colour names between two
 // colour delimiters in `format` (never in the arguments) set colours, e.g.
 // "~bright yellow on blue~": BLACK BLUE GREEN CYAN RED MAGENTA YELLOW WHITE

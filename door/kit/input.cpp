@@ -67,9 +67,18 @@ void watch_inactivity() {
 
 }  // namespace
 
+namespace {
+uint64_t waits = 0;  // door_waits: never reset, so a kept count never matches a later one falsely
+}  // namespace
+
+void kit_count_wait() { ++waits; }
+
+uint64_t door_waits() { return waits; }
+
 int kit_pump_input(int timeout_ms) {
   KitState& k = kit();
   if (!k.line || k.line_gone) return -1;
+  if (timeout_ms > 0) kit_count_wait();
   char buffer[256];
   int n = k.line->receive(buffer, sizeof buffer, timeout_ms);
   if (n < 0) {

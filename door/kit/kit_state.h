@@ -53,6 +53,9 @@ void kit_hand_back_screen();
 // Reads what the line has within `timeout_ms` into the key queue: the count of
 // bytes read, 0 when none came, -1 when the line is gone.
 int kit_pump_input(int timeout_ms);
+// Counts one wait of the door (door_waits): a read that may wait for the
+// caller, or a sleep.
+void kit_count_wait();
 // Ends the visit when a signal asks for it (exit.cpp), with the kit's exit code for it
 // (a sysop's hang-up drops the line); returns when none came.
 void kit_end_on_signal();

@@ -143,6 +143,7 @@ void door_clear_line() {
 void door_sleep(int milliseconds) {
   kit_ensure_init();
   kit_flush();
+  kit_count_wait();
   kitsys::sleep_unless_signalled(milliseconds);
   kit_end_on_signal();
 }

@@ -35,6 +35,7 @@ constexpr int kNameAndPriceColumns = 44;
 constexpr int16_t kSpoiledDraw = 9;  // one draw of ten spoils the meal
 
 void draw_menu() {
+  const InfoNeed need;  // the prices of every row and the prompt: one look at INFO
   print_header();
   door_display("You go over and sit down at a table. ");
   say_server(0);

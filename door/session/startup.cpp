@@ -65,7 +65,9 @@ void set_status_banner() {
 }
 
 // From door_init to the end of the visit.
-[[noreturn]] void run_visit() {
+// `start_need` holds INFO.<node>'s start-up look for the banner and the
+// bones (a terminal probe that waits for the caller looks again).
+[[noreturn]] void run_visit(InfoNeed& start_need) {
   door_init();
   if (visit.node_number == 0) {
     door_control.user_time_left = 60;
@@ -76,10 +78,11 @@ void set_status_banner() {
   door_control.colour_delimiter = '~';
   set_status_banner();
   rip_banner("Grumbleby");
-
   visit.bones_in_paw = info_long(7);
+  const bool too_poor = visit.bones_in_paw != 0 && level_price(250) > visit.bones_in_paw;
+  start_need.end();
   if (visit.bones_in_paw == 0) refuse(MSG_NO_BONES);
-  if (level_price(250) > visit.bones_in_paw) refuse(MSG_TOO_POOR);
+  if (too_poor) refuse(MSG_TOO_POOR);
   const int16_t no_turn_left = check_turns();
   title_screen();
   if (no_turn_left == 1) {
@@ -115,6 +118,8 @@ int door_main(int argc, char** argv) {
   visit.ledger_path = visit.program_directory + "TAVR.DAT";
   trim_right(visit.ledger_path);
 
+  // From here to the bones check at the start of the visit: one look at INFO.
+  InfoNeed start_need;
   info_keep_start_values();  // the visit's player, and the values that stand in later
   const std::string line5 = info_text(5).substr(0, kUserNameWidth);
   if (line5 == "1") {
@@ -128,5 +133,5 @@ int door_main(int argc, char** argv) {
   }
   copy_field(door_control.program_name, TAVR_TITLE);
   copy_field(door_control.program_notice, TAVR_NOTICE);
-  run_visit();
+  run_visit(start_need);
 }

@@ -34,12 +34,18 @@ void tell_story() {
 void worthy() {
   set_colour(COLOUR_YELLOW);
   door_display("\n\rYou are worthy!!!\n\r\n\r");
-  if (info_int(22) >= kFleasForLoss) {
+  bool fleas_lost = false;
+  int32_t bones = 0;
+  {
+    const InfoNeed need;  // the fleas and the level: one look at INFO
+    fleas_lost = info_int(22) >= kFleasForLoss;
+    if (!fleas_lost) bones = level_times(random_pick(3) * 100);  // wide: no wrap at high levels
+  }
+  if (fleas_lost) {
     flea_change(false);
     return;
   }
-  const int32_t k = random_pick(3);
-  award(kKindBones, level_times(k * 100), 1, kFoundVerb);  // wide: no wrap at high levels
+  award(kKindBones, bones, 1, kFoundVerb);
 }
 
 void unworthy() {

@@ -10,6 +10,7 @@
 #include "door/hostlink/info_file.h"
 #include "door/hostlink/note_record.h"
 #include "door/hostlink/visit.h"
+#include "door/kit/door.h"
 #include "tests/harness/other_user.h"
 #include "tests/hostlink/fixture.h"
 #include "tests/os_traits.h"
@@ -118,6 +119,34 @@ TEST_F(HostFilesTest, ARewriteDuringTheVisitIsSeenByTheNextRead) {
     EXPECT_EQ(info_long(2), 4);
     EXPECT_EQ(info_int(2), 4);
   }
+}
+
+// Within one need (a screen drawn at once) the file is looked at once; the
+// host game's rewrite is seen once the door has waited (here a pause, as
+// for a key), inside the same need or in the next one. Each case rewrites
+// INFO.3 with another size, which every look sees at once.
+TEST_F(HostFilesTest, ANeedLooksOnceAndARewriteIsSeenAfterTheDoorWaits) {
+  start_kit();
+  struct Case {
+    const char* name;
+    std::function<void(InfoNeed&)> between;  // after the rewrite, before the next read
+    int32_t next;
+  } cases[] = {
+      {"same need, no wait", [](InfoNeed&) {}, 3},
+      {"same need, a pause", [](InfoNeed&) { door_sleep(10); }, 40},
+      {"the need ended", [](InfoNeed& need) { need.end(); }, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("INFO.3", "12\r\n3\r\n");
+    InfoNeed need;
+    EXPECT_EQ(info_long(2), 3);
+    write_file("INFO.3", "12\r\n40\r\n");
+    EXPECT_EQ(info_long(2), 3);  // the need's look stands
+    c.between(need);
+    EXPECT_EQ(info_long(2), c.next);
+  }
+  EXPECT_EQ(info_long(2), 40);  // outside every need each read looks
 }
 
 // A file left as it was is not opened again: while another program holds

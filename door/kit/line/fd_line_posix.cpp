@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,18 +33,43 @@ int wait_fd(int fd, short events, int timeout_ms) {
   return 1;
 }
 
-// A write on a blocking line (a pipe, a pseudo-terminal) whose reader
-// stopped would sleep in the kernel for ever; the timer wakes it every slice
-// (EINTR, or a short count) so the limit and the signals are looked at. A
-// socket needs no timer: each send is non-blocking on its own
-// (MSG_DONTWAIT, the board's descriptor keeps its flags) and a full one is
-// waited for in poll, to the limit's millisecond. Pipes and terminals have
-// no such per-call flag, and their descriptor's O_NONBLOCK is shared with
-// the board; nor can one timer armed for the whole visit serve them: a
-// periodic one would end a stuck write up to a period late (or wake the
-// whole visit often), and a one-shot cannot follow each write's own limit.
-ssize_t write_slice(int fd, bool socket, const char* data, size_t size, int64_t slice_ms) {
-  if (socket) return send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+// What a line's descriptor is, for the way its writes are kept within the
+// limit.
+enum class OutKind {
+  socket,    // send(MSG_DONTWAIT): non-blocking per call
+  pipe,      // pwritev2(RWF_NOWAIT): non-blocking per call
+  blocking,  // a terminal, a file, a pipe whose kernel lacks the flag: the timer
+};
+
+OutKind out_kind(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return OutKind::blocking;
+  if (S_ISSOCK(st.st_mode)) return OutKind::socket;
+  if (S_ISFIFO(st.st_mode)) return OutKind::pipe;
+  return OutKind::blocking;
+}
+
+// A write on a blocking line (a pseudo-terminal) whose reader stopped would
+// sleep in the kernel for ever; the timer wakes it every slice (EINTR, or a
+// short count) so the limit and the signals are looked at. A socket and a
+// pipe need no timer: each write is non-blocking on its own (MSG_DONTWAIT;
+// RWF_NOWAIT, which a recent Linux takes on a pipe: a full pipe gives
+// EAGAIN, a part-full one takes what fits), the board's descriptor keeps its
+// flags, and a full line is waited for in poll, to the limit's millisecond.
+// A terminal has no such per-call flag, and its descriptor's O_NONBLOCK is
+// shared with the board; nor can one timer armed for the whole visit serve
+// it: a periodic one would end a stuck write up to a period late (or wake
+// the whole visit often), and a one-shot cannot follow each write's own
+// limit. A kernel (or an emulator) that refuses the flag on a pipe has the
+// line fall back to the timer for the rest of the visit.
+ssize_t write_slice(int fd, OutKind& kind, const char* data, size_t size, int64_t slice_ms) {
+  if (kind == OutKind::socket) return send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (kind == OutKind::pipe) {
+    iovec piece{const_cast<char*>(data), size};
+    const ssize_t n = pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
+    if (n >= 0 || (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)) return n;
+    kind = OutKind::blocking;
+  }
   if (!alarm_ready) return write(fd, data, size);
   itimerval slice{};
   slice.it_value.tv_sec = static_cast<time_t>(slice_ms / 1000);
@@ -56,7 +83,7 @@ ssize_t write_slice(int fd, bool socket, const char* data, size_t size, int64_t 
   return n;
 }
 
-bool write_all(int fd, bool socket, const char* data, size_t size) {
+bool write_all(int fd, OutKind& kind, const char* data, size_t size) {
   int64_t last_progress = platform::system_monotonic_ms();
   while (size > 0) {
     // SIGHUP: the line is gone, nothing more goes out. The other signals
@@ -70,7 +97,7 @@ bool write_all(int fd, bool socket, const char* data, size_t size) {
       write_stalled_out = true;
       return false;
     }
-    ssize_t n = write_slice(fd, socket, data, size, std::clamp<int64_t>(left, 1, kWriteSliceMs));
+    ssize_t n = write_slice(fd, kind, data, size, std::clamp<int64_t>(left, 1, kWriteSliceMs));
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
@@ -114,22 +141,22 @@ class FdLine : public DoorLine {
         out_(out),
         strip_(strip_commands || telnet),
         telnet_(telnet),
-        socket_(is_socket(out)),
+        out_kind_(out_kind(out)),
         filter_(telnet) {
     const std::string opening = filter_.opening();
-    if (!opening.empty()) write_all(out_, socket_, opening.data(), opening.size());
+    if (!opening.empty()) write_all(out_, out_kind_, opening.data(), opening.size());
   }
   bool send(const char* data, size_t size) override {
-    if (!telnet_) return write_all(out_, socket_, data, size);
+    if (!telnet_) return write_all(out_, out_kind_, data, size);
     std::string escaped = TelnetFilter::escape_output(data, size);
-    return write_all(out_, socket_, escaped.data(), escaped.size());
+    return write_all(out_, out_kind_, escaped.data(), escaped.size());
   }
   int receive(char* buffer, size_t size, int timeout_ms) override {
     if (!strip_) return read_fd(in_, buffer, size, timeout_ms);
     return telnet_receive(
         filter_, buffer, size, timeout_ms,
         [this](char* raw, size_t n, int ms) { return read_fd(in_, raw, n, ms); },
-        [this](const char* data, size_t n) { return write_all(out_, socket_, data, n); });
+        [this](const char* data, size_t n) { return write_all(out_, out_kind_, data, n); });
   }
   bool buffered() const override { return true; }
 
@@ -138,7 +165,7 @@ class FdLine : public DoorLine {
 
  private:
   bool strip_, telnet_;
-  bool socket_;  // `out` is a socket: written without a timer
+  OutKind out_kind_;  // how a write on `out` keeps to the limit
   TelnetFilter filter_;
 };
 

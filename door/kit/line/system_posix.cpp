@@ -110,9 +110,9 @@ bool on_way_out() { return final_writes || pending_signal_end() != SignalEnd::no
 }  // namespace
 
 void make_raw(int fd) {
-  if (saved_mode.saved || !isatty(fd)) return;
+  if (saved_mode.saved) return;
   termios mode{};
-  if (tcgetattr(fd, &mode) != 0) return;
+  if (tcgetattr(fd, &mode) != 0) return;  // no terminal (isatty asks the same)
   saved_mode = {true, fd, mode};
   static bool registered = false;
   if (!registered) registered = std::atexit(restore_at_exit) == 0;
