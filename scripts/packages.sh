@@ -33,7 +33,10 @@ hardening() {
   dpkg-deb -x "$deb" "$tree"
   status=0
   for program in "$tree"/opt/tavr/*; do
-    [ -x "$program" ] || continue
+    # The programs: executable ELF files (not the sample folder, not the
+    # tavr-try script).
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    [ "$(head -c 4 "$program" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
     name=$(basename "$program")
     skip=--nocfprotection
     if ! readelf -lW "$program" | grep -q "program interpreter"; then  # static
