@@ -21,7 +21,6 @@ int main(int argc, char** argv) {
   uname(&host);
   soak::VisitPlan cross;
   cross.wrapper = {emulator};
-  return bench::report_wire_pair({std::string(host.machine) + " door", name + " door",
-                                  "native.out", name + ".out",
-                                  [&] { return soak::play_beside(exe, cross); }});
+  return bench::report_wire_pair({std::string(host.machine) + " door", name + " door", "native.out",
+                                  name + ".out", [&] { return soak::play_beside(exe, cross); }});
 }

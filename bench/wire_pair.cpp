@@ -39,10 +39,11 @@ int report_wire_pair(const WirePair& wire) {
               native.ratio() <= 1.05 ? "pass" : "FAIL");
   std::printf("%-50s %8s %9s  %s\n", same_as.c_str(), same ? "yes" : "no", "yes",
               same ? "pass" : "FAIL");
-  std::printf("\n  %s: %zu bytes sent, lower bound %zu; %s: %zu bytes, lower bound %zu; %d pair(s) "
-              "played\n",
-              wire.other_name.c_str(), other.total, other.lower_bound(), wire.native_name.c_str(),
-              native.total, native.lower_bound(), attempts);
+  std::printf(
+      "\n  %s: %zu bytes sent, lower bound %zu; %s: %zu bytes, lower bound %zu; %d pair(s) "
+      "played\n",
+      wire.other_name.c_str(), other.total, other.lower_bound(), wire.native_name.c_str(),
+      native.total, native.lower_bound(), attempts);
   return same && other.ratio() <= 1.05 ? 0 : 1;
 }
 

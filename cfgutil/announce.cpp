@@ -13,8 +13,8 @@ std::string launch_entry() {
 bool announce_launch(const std::string& host_directory) {
   HeldFile news = hold_file(trimmed(host_directory + kNewsName), true);
   // Where the door puts its entries: at the end of the text (text_end.h).
-  return news.state == HeldFile::State::held &&
-         news.file.add_to_text(launch_entry(), false) && news.file.sync();
+  return news.state == HeldFile::State::held && news.file.add_to_text(launch_entry(), false) &&
+         news.file.sync();
 }
 
 }  // namespace cfgutil

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "door/hostlink/output.h"
-#include "door/kit/door.h"
 #include "door/kit/codes/encode.h"
+#include "door/kit/door.h"
 #include "fuzz/fuzz_env.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // descriptor.h each system gives: the opens' outcome, the read buffer and
 // the DOS text stream over it (CR LF line ends, Ctrl-Z at the end), the
 // write that is cut back when the disk fills, and the rewrite in place.
+#include "platform/file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,6 @@
 
 #include "platform/clock.h"
 #include "platform/descriptor.h"
-#include "platform/file.h"
 #include "platform/text_end.h"
 
 namespace platform {
@@ -38,8 +39,7 @@ size_t text_length(std::string_view bytes) {
   return end == std::string_view::npos ? bytes.size() : end;
 }
 
-std::string with_text_added(std::string_view bytes, std::string_view addition,
-                            bool end_open_line) {
+std::string with_text_added(std::string_view bytes, std::string_view addition, bool end_open_line) {
   const size_t end = text_length(bytes);
   std::string out(bytes.substr(0, end));
   if (end_open_line && !out.empty() && out.back() != '\n') out += "\r\n";
@@ -160,7 +160,8 @@ int File::get_char() {
     ++rpos_;
     return c;
   }
-  if (c == static_cast<unsigned char>(kTextEndMark)) {  // stays unread: the file ends here until a seek
+  if (c ==
+      static_cast<unsigned char>(kTextEndMark)) {  // stays unread: the file ends here until a seek
     eof_ = true;
     return -1;
   }

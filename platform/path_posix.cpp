@@ -1,7 +1,7 @@
-#include "platform/path.h"
-
 #include <limits.h>
 #include <unistd.h>
+
+#include "platform/path.h"
 
 namespace platform {
 

@@ -26,8 +26,7 @@ size_t text_length(std::string_view bytes);
 // follows it kept after the addition. `end_open_line`: a text whose last
 // line has no line end gets CR LF before the addition (else the addition
 // continues that line).
-std::string with_text_added(std::string_view bytes, std::string_view addition,
-                            bool end_open_line);
+std::string with_text_added(std::string_view bytes, std::string_view addition, bool end_open_line);
 
 // How much of its end File::add_to_text looks through for the Ctrl-Z, so that
 // adding to a huge file costs what adding to a small one does. A text that

@@ -10,8 +10,8 @@
 #include "door/hostlink/share.h"
 #include "door/hostlink/stat_table.h"
 #include "door/hostlink/turn_record.h"
-#include "door/kit/codes/encode.h"
 #include "door/kit/codes/ansi_codes.h"
+#include "door/kit/codes/encode.h"
 #include "platform/text_end.h"
 
 namespace tools {

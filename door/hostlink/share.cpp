@@ -22,11 +22,11 @@ platform::File share_open(const std::string& path, const char* mode, platform::A
   // Between tries the line is kept alive, but only once the kit session
   // exists: the settings and INFO reads of start-up come before door_init,
   // and any kit operation would start the session early.
-  return platform::File::open_locked_waiting(
-      path, access, is_text_mode(mode), platform::clock().monotonic_ms() + SHARE_WAIT_LIMIT_MS,
-      status, [] {
-        if (door_control.initialised) door_service();
-      });
+  return platform::File::open_locked_waiting(path, access, is_text_mode(mode),
+                                             platform::clock().monotonic_ms() + SHARE_WAIT_LIMIT_MS,
+                                             status, [] {
+                                               if (door_control.initialised) door_service();
+                                             });
 }
 
 // "rt": a file that is only read may be held read-only under a shared lock;

@@ -1,7 +1,7 @@
 #include "door/kit/keys.h"
 
-#include "door/kit/door.h"
 #include "door/kit/codes/encode.h"
+#include "door/kit/door.h"
 
 void KeyDecoder::feed(const char* data, size_t size, std::deque<int>& keys, int64_t now_ms) {
   now_ms_ = now_ms;

@@ -50,8 +50,7 @@ int16_t read_settings_from(platform::File& file) {
   size_t budget = platform::text_budget(kLines, kLineWidth);
   if (!read_setting_line(file, line, budget)) return 1;
   visit.host_directory = line;
-  visit.turns_per_day =
-      read_setting_line(file, line, budget) ? turns_from_line(line) : int16_t{1};
+  visit.turns_per_day = read_setting_line(file, line, budget) ? turns_from_line(line) : int16_t{1};
   visit.news_enabled =
       read_setting_line(file, line, budget) ? to_16_bits(text_to_long(line)) : int16_t{1};
   return 0;

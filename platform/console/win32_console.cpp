@@ -279,8 +279,8 @@ void Win32Console::move_cursor(int row, int column) {
   flush();
   HANDLE out = static_cast<HANDLE>(output_);
   const SMALL_RECT w = window_of(out);
-  SetConsoleCursorPosition(
-      out, {static_cast<SHORT>(w.Left + column), static_cast<SHORT>(w.Top + row)});
+  SetConsoleCursorPosition(out,
+                           {static_cast<SHORT>(w.Left + column), static_cast<SHORT>(w.Top + row)});
 }
 
 void Win32Console::erase(int row, int from, int to) {
@@ -300,8 +300,8 @@ Win32Console::KeyWait Win32Console::wait_keys(int timeout_ms, void* wake,
   flush();
   HANDLE in = static_cast<HANDLE>(input_);
   HANDLE waits[2] = {in, static_cast<HANDLE>(wake)};
-  const DWORD r = WaitForMultipleObjects(wake ? 2 : 1, waits, FALSE,
-                                         timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+  const DWORD r = WaitForMultipleObjects(
+      wake ? 2 : 1, waits, FALSE, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
   if (r == WAIT_TIMEOUT) return KeyWait::timeout;
   if (wake && r == WAIT_OBJECT_0 + 1) return KeyWait::woken;
   if (r != WAIT_OBJECT_0) return KeyWait::gone;

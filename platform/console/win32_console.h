@@ -92,7 +92,7 @@ class Win32Console : public Console {
   int attribute_;  // the PC attribute text is written and erased in
   bool own_control_handler_ = false;
   std::vector<Cell> pending_text_;  // printable characters not yet written at the cursor
-  std::deque<int> pending_;    // scan code still to hand out after a 0
+  std::deque<int> pending_;         // scan code still to hand out after a 0
 };
 
 }  // namespace platform

@@ -455,8 +455,8 @@ TEST(TavrcfgEndToEnd, RunAsRootTheDoorAsTheBoardsUserKeepsItsNews) {
     ASSERT_TRUE(r.t().send("q"));
     EXPECT_EQ(r.t().wait_exit(kWait), 0);
   }
-  for (const std::string& path : {s.door + "TAVR.CFG", s.door + "TAVR.DAT",
-                                  s.host + "3RDPARTY.MNU", s.host + "PWL.NWS"}) {
+  for (const std::string& path :
+       {s.door + "TAVR.CFG", s.door + "TAVR.DAT", s.host + "3RDPARTY.MNU", s.host + "PWL.NWS"}) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
     EXPECT_EQ(st.st_uid, harness::kNobody) << path;
@@ -465,8 +465,8 @@ TEST(TavrcfgEndToEnd, RunAsRootTheDoorAsTheBoardsUserKeepsItsNews) {
   EXPECT_EQ(s.read("host/PWL.NWS"), kLaunch);
 
   std::vector<std::string> argv = harness::with_emulator({s.door + "TAVR.EXE", "/N:0"});
-  argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                             "--clear-groups"});
+  argv.insert(argv.begin(),
+              {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   harness::Terminal door(harness::Options(argv, s.door));
   const auto press = [&](const std::string& keys, const std::string& then) {
     const size_t mark = door.raw().size();

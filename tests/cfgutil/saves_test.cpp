@@ -204,8 +204,8 @@ TEST(Saves, RunAsRootNewFilesAreTheBoardUsers) {
   ASSERT_TRUE(cfgutil::save_settings(door.path(), {host.path(), 2, 1}));
   ASSERT_EQ(cfgutil::add_entry(host.path(), kDoor, true), cfgutil::AddResult::added);
   ASSERT_TRUE(cfgutil::announce_launch(host.path()));
-  for (const std::string& path : {door / "TAVR.CFG", door / "TAVR.DAT", host / "3RDPARTY.MNU",
-                                  host / "PWL.NWS"}) {
+  for (const std::string& path :
+       {door / "TAVR.CFG", door / "TAVR.DAT", host / "3RDPARTY.MNU", host / "PWL.NWS"}) {
     const struct stat st = stat_of(path);
     EXPECT_EQ(st.st_uid, kNobody) << path;
     EXPECT_EQ(st.st_gid, kNogroup) << path;

@@ -246,8 +246,8 @@ TEST_F(AwardTest, LostNoteIsReportedOnItsOwnLineAndNeverAnnounced) {
     fresh_screen();
     line.input = "x";
     award(2, 300, 1, "`# found");
-    EXPECT_NE(screen().find("Can't open file: " + note_path() + ".\n\r" + attr(0x0C) +
-                            kSeparator + "\n\r\n\r"),
+    EXPECT_NE(screen().find("Can't open file: " + note_path() + ".\n\r" + attr(0x0C) + kSeparator +
+                            "\n\r\n\r"),
               std::string::npos)
         << screen();
     EXPECT_NE(screen().find(" bones!  \n\r"), std::string::npos) << "the award is still shown";

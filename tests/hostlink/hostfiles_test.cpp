@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <climits>
-#include <thread>
 #include <functional>
+#include <thread>
 
 #include "door/hostlink/info_file.h"
 #include "door/hostlink/note_record.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "door/kit/line/ansi_console.h"
 #include "door/kit/codes/encode.h"
+#include "door/kit/line/ansi_console.h"
 #include "door/kit/watch/screen.h"
 #include "platform/console/console.h"
 
@@ -45,7 +45,8 @@ class GridScreen : public ConsoleScreen {
   int cursor_row() override { return row_; }
   int cursor_column() override { return column_; }
   void move_cursor(int row, int column) override {
-    EXPECT_TRUE(row >= 0 && row < kRows && column >= 0 && column < kColumns) << row << "," << column;
+    EXPECT_TRUE(row >= 0 && row < kRows && column >= 0 && column < kColumns)
+        << row << "," << column;
     row_ = row, column_ = column;
   }
   void erase(int row, int from, int to) override {
@@ -107,8 +108,8 @@ constexpr SgrCase kSgrCases[] = {
     {0x1E, "1;0", 0x07},        // a reset after bright undoes it
     {0x07, "38", 0x07},         // numbers this step does not know change nothing
     {0x07, "7;8;99;100;107", 0x07},
-    {0x07, ";34", 0x01},        // an empty parameter is 0
-    {0x07, "00031", 0x04},      // leading zeros
+    {0x07, ";34", 0x01},           // an empty parameter is 0
+    {0x07, "00031", 0x04},         // leading zeros
     {0x07, "999999999;32", 0x02},  // a huge number is no colour
 };
 
@@ -147,7 +148,8 @@ TEST(AnsiConsole, ShowsWhatTheCallersScreenShows) {
       "\x1b[1;91mbright red\x1b[22m plain\x1b[39;49m default\x1b[97;46m white on cyan",
       "\x1b[5mblink\x1b[25m none \x1b[6mfast\x1b[0m",
       "\x1b[?25lhidden cursor\x1b[?25h\x1b[!\x1b[6nRIP query",
-      "\x1b" "cother escape\x1b(B",
+      "\x1b"
+      "cother escape\x1b(B",
       "\x1b[12;1H" + std::string(30, '\n') + "scrolled",
   };
   for (const std::string& stream : streams) {
@@ -186,15 +188,22 @@ TEST(AnsiConsole, KeysComeAsATerminalSendsThem) {
     const char* bytes;
   };
   const Case cases[] = {
-      {u'a', 0, "a"},         {u'\r', 0, "\r"},       {u'\x1b', 0, "\x1b"},
+      {u'a', 0, "a"},
+      {u'\r', 0, "\r"},
+      {u'\x1b', 0, "\x1b"},
       {u'\u00e9', 0, "\x82"},  // é in code page 437
       {u'\u2554', 0, "\xc9"},  // a frame corner typed from elsewhere
       {u'\u4e2d', 0, ""},      // not in code page 437
-      {0, scan::kUp, "\x1b[A"},       {0, scan::kCtrlUp, "\x1b[A"},
-      {0, scan::kDown, "\x1b[B"},     {0, scan::kRight, "\x1b[C"},
-      {0, scan::kLeft, "\x1b[D"},     {0, scan::kCtrlLeft, "\x1b[D"},
-      {0, scan::kHome, "\x1b[H"},     {0, scan::kEnd, "\x1b[F"},
-      {0, scan::kDelete, "\x1b[3~"},  {0, scan::kF1, ""},
+      {0, scan::kUp, "\x1b[A"},
+      {0, scan::kCtrlUp, "\x1b[A"},
+      {0, scan::kDown, "\x1b[B"},
+      {0, scan::kRight, "\x1b[C"},
+      {0, scan::kLeft, "\x1b[D"},
+      {0, scan::kCtrlLeft, "\x1b[D"},
+      {0, scan::kHome, "\x1b[H"},
+      {0, scan::kEnd, "\x1b[F"},
+      {0, scan::kDelete, "\x1b[3~"},
+      {0, scan::kF1, ""},
       {0, scan::kInsert, ""},
   };
   for (const Case& c : cases) {
@@ -222,9 +231,8 @@ TEST(Sgr, CsiParametersReadByPosition) {
     int index, fallback, value;
   };
   const Case cases[] = {
-      {"", 0, 1, 1},    {"5", 0, 1, 5},     {"0", 0, 1, 1},   {"12;40", 1, 1, 40},
-      {"12", 1, 1, 1},  {";7", 0, 1, 1},    {";7", 1, 1, 7},  {"2", 0, 0, 2},
-      {"", 0, 0, 0},    {"99999", 0, 1, 9999},
+      {"", 0, 1, 1},   {"5", 0, 1, 5},  {"0", 0, 1, 1}, {"12;40", 1, 1, 40}, {"12", 1, 1, 1},
+      {";7", 0, 1, 1}, {";7", 1, 1, 7}, {"2", 0, 0, 2}, {"", 0, 0, 0},       {"99999", 0, 1, 9999},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(csi_param(c.params, c.index, c.fallback), c.value)

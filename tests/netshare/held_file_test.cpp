@@ -100,8 +100,7 @@ TEST_P(HeldFile, NoteHeldOnOneClientWhileTheOtherVisits) {
               hold.talk_note_lost ? ", the first note lost after the door's wait" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Holds, HeldFile,
-                         ::testing::Values(Hold{5, false}, Hold{25, true}),
+INSTANTIATE_TEST_SUITE_P(Holds, HeldFile, ::testing::Values(Hold{5, false}, Hold{25, true}),
                          [](const auto& info) {
                            return std::to_string(info.param.seconds) + "Seconds";
                          });

@@ -74,7 +74,7 @@ TEST(Clock, ScaledClockSkipsWhatAPauseWouldHaveLasted) {
   EXPECT_EQ(real.now, 100);
   EXPECT_EQ(fast.monotonic_ms(), 2000);
   EXPECT_NEAR(fast.wall_seconds(), wall + 2, 1);  // whole seconds underneath
-  real.now += 300;  // the program waits on its line, at the real pace
+  real.now += 300;                                // the program waits on its line, at the real pace
   EXPECT_EQ(fast.monotonic_ms(), 2300);
   fast.sleep_ms(5);  // shorter than the scale: at least 1 ms of real sleep
   EXPECT_EQ(real.now, 401);

@@ -248,9 +248,10 @@ TEST(Soak, ManyNodesVisitAtOnceOnOneHostGame) {
     let_in += full[name];
     allowed += std::min(count, kTurnsPerDay);
   }
-  std::printf("soak: %d nodes x %d rounds, %d full visits (%d allowed), %zu note records, "
-              "%zu news entries\n",
-              nodes, rounds, let_in, allowed, note_texts.size(), news.size());
+  std::printf(
+      "soak: %d nodes x %d rounds, %d full visits (%d allowed), %zu note records, "
+      "%zu news entries\n",
+      nodes, rounds, let_in, allowed, note_texts.size(), news.size());
   std::printf("soak: one visit alone %.1f ms (%.1f ms before the closing screen's pause)\n",
               solo.wall_ms, solo.active_ms);
   std::printf("soak: first round, all full visits: %.1f ms (%.1f ms); median round %.1f ms\n",

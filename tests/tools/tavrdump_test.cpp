@@ -85,7 +85,9 @@ TEST(TavrdumpTest, FileNamesReachTheTerminalEscaped) {
   } cases[] = {
       {"NOTE.\x1b]0;owned\x07", true, "C.UTF-8", "NOTE.\\x1B]0;owned\\x07: 0 notes"},
       {"NOTE.\x1b[2J\x1b[6n", false, "C.UTF-8", "NOTE.\\x1B[2J\\x1B[6n: cannot read"},
-      {"NOTE.\xc2\x9b" "2J", true, "C.UTF-8", "NOTE.\\xC2\\x9B2J: 0 notes"},  // C1 CSI
+      {"NOTE.\xc2\x9b"
+       "2J",
+       true, "C.UTF-8", "NOTE.\\xC2\\x9B2J: 0 notes"},  // C1 CSI
       {"NOTE.B\xc3\xa4r", true, "C.UTF-8", "NOTE.B\xc3\xa4r: 0 notes"},
       {"NOTE.B\xc3\xa4r", true, "C", "NOTE.B\\xC3\\xA4r: 0 notes"},
       {"x\x1b]0;t\x07.txt", true, "C", "x\\x1B]0;t\\x07.txt: not a note file"},

@@ -91,8 +91,8 @@ bool open_com1(CallerLine& line) {
   dcb.fRtsControl = RTS_CONTROL_ENABLE;
   if (!SetCommState(line.handle, &dcb)) return false;
   line.comm_type = 1;
-  std::printf("COM1 %llu\n", static_cast<unsigned long long>(
-                                   reinterpret_cast<uintptr_t>(line.handle)));
+  std::printf("COM1 %llu\n",
+              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(line.handle)));
   std::fflush(stdout);
   return true;
 }
@@ -119,8 +119,8 @@ void say(const CallerLine& line, const std::string& text) {
 int wmain(int argc, wchar_t** argv) {
   CallerLine line;
   int first = 1;
-  if (argc > 1 && (std::wstring(argv[1]) == L"--com1" ||
-                   std::wstring(argv[1]) == L"--com1-overlapped")) {
+  if (argc > 1 &&
+      (std::wstring(argv[1]) == L"--com1" || std::wstring(argv[1]) == L"--com1-overlapped")) {
     line.overlapped = std::wstring(argv[1]) == L"--com1-overlapped";
     first = 2;
   }

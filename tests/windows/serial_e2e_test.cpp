@@ -32,11 +32,11 @@ long long now_ms() {
     const char* keys;
     const char* until;
   };
-  const Step steps[] = {{"", "PAW A KEY!"},          {" ", "eturn to Streets"},
-                        {"g", "rder your food"},     {"t", "PAW A KEY!"},
-                        {" ", "rder your food"},     {"o", "12,000"},
-                        {"a", "PAW A KEY!"},         {" ", "rder your food"},
-                        {"q", "eturn to Streets"},   {"r", "BOARD: back at the board"}};
+  const Step steps[] = {{"", "PAW A KEY!"},        {" ", "eturn to Streets"},
+                        {"g", "rder your food"},   {"t", "PAW A KEY!"},
+                        {" ", "rder your food"},   {"o", "12,000"},
+                        {"a", "PAW A KEY!"},       {" ", "rder your food"},
+                        {"q", "eturn to Streets"}, {"r", "BOARD: back at the board"}};
   for (const Step& step : steps) {
     const auto seen = *step.keys ? board.press(step.keys, step.until) : board.see(step.until);
     if (!seen) return seen;

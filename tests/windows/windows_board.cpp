@@ -129,13 +129,14 @@ Board::Board(bool news, const std::string& node_config_extra) {
     if (!linked) caller_->pump(20);
   }
   if (!linked) return ::testing::AssertionFailure() << "the serial caller made no cable";
-  harness::Options options =
-      wine_options({dir.file("door_launcher.exe"), overlapped ? "--com1-overlapped" : "--com1",
-                    wine_path(dir.file("drop/DOOR32.SYS")), wine_path(dir.file("TAVR.EXE")), "/N:2"},
-                   dir.file("drop"));
+  harness::Options options = wine_options(
+      {dir.file("door_launcher.exe"), overlapped ? "--com1-overlapped" : "--com1",
+       wine_path(dir.file("drop/DOOR32.SYS")), wine_path(dir.file("TAVR.EXE")), "/N:2"},
+      dir.file("drop"));
   options.env.push_back(std::string("LD_PRELOAD=") + TAVR_NULL_MODEM);
   launcher_ = std::make_unique<harness::Piped>(options);
-  if (!launcher_->wait_for_bytes("\n", kWaitMs) || launcher_said().find("COM1 ") == std::string::npos) {
+  if (!launcher_->wait_for_bytes("\n", kWaitMs) ||
+      launcher_said().find("COM1 ") == std::string::npos) {
     return ::testing::AssertionFailure()
            << "the launcher never opened COM1 (scripts/test-windows.sh maps it to " << link
            << " in the prefix it makes): " << launcher_said();

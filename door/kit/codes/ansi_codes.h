@@ -16,7 +16,7 @@
 // brown, grey (blue is bit 0, red bit 2); ANSI numbers the same colours
 // black, red, green, yellow, blue, magenta, cyan, white (red is bit 0). The
 // one order turns into the other by swapping bits 0 and 2.
-int ansi_from_pc_colour(int pc_colour);  // 0-7, of pc_colour & 7
+int ansi_from_pc_colour(int pc_colour);    // 0-7, of pc_colour & 7
 int pc_from_ansi_colour(int ansi_colour);  // 0-7, of ansi_colour & 7
 
 // The attribute after one SGR parameter: 0 grey on black; 1 bright, 22 not;

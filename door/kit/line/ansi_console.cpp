@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "door/kit/codes/encode.h"
 #include "door/kit/codes/ansi_codes.h"
+#include "door/kit/codes/encode.h"
 #include "platform/console/console.h"
 
 void AnsiConsole::feed(std::string_view bytes) {
@@ -62,9 +62,9 @@ std::string console_key_bytes(char16_t ch, int scan) {
   };
   namespace pc = platform::scan;
   static constexpr Key kKeys[] = {
-      {pc::kUp, pc::kCtrlUp, "\x1b[A"},         {pc::kDown, pc::kCtrlDown, "\x1b[B"},
-      {pc::kRight, pc::kCtrlRight, "\x1b[C"},   {pc::kLeft, pc::kCtrlLeft, "\x1b[D"},
-      {pc::kHome, pc::kCtrlHome, "\x1b[H"},     {pc::kEnd, pc::kCtrlEnd, "\x1b[F"},
+      {pc::kUp, pc::kCtrlUp, "\x1b[A"},          {pc::kDown, pc::kCtrlDown, "\x1b[B"},
+      {pc::kRight, pc::kCtrlRight, "\x1b[C"},    {pc::kLeft, pc::kCtrlLeft, "\x1b[D"},
+      {pc::kHome, pc::kCtrlHome, "\x1b[H"},      {pc::kEnd, pc::kCtrlEnd, "\x1b[F"},
       {pc::kDelete, pc::kCtrlDelete, "\x1b[3~"},
   };
   for (const Key& k : kKeys) {

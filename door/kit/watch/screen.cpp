@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "door/kit/codes/encode.h"
 #include "door/kit/codes/ansi_codes.h"
+#include "door/kit/codes/encode.h"
 
 namespace {
 
