@@ -51,14 +51,16 @@ std::vector<std::string> read_info_lines(platform::File& file) {
 const std::vector<std::string>* current_info_lines() {
   auto& kept = visit.info_read;
   const std::string path = info_path();
-  if (kept.path == path && kept.looked_in_need && kept.waits_at_look == door_waits()) {
-    return &kept.lines;
-  }
-  if (kept.path == path && platform::unchanged_since(path, kept.stamp)) {
+  // A look within an open need answers for it until the door next waits.
+  const auto looked = [&kept] {
     kept.looked_in_need = kept.needs_open > 0;
     kept.waits_at_look = door_waits();
     return &kept.lines;
+  };
+  if (kept.path == path && kept.looked_in_need && kept.waits_at_look == door_waits()) {
+    return &kept.lines;
   }
+  if (kept.path == path && platform::unchanged_since(path, kept.stamp)) return looked();
   platform::File file = share_open_existing(path, "rt");
   if (!file.is_open()) {
     kept.path.clear();
@@ -70,10 +72,8 @@ const std::vector<std::string>* current_info_lines() {
   kept.lines = read_info_lines(file);
   kept.stamp = platform::stamp_of(file);  // under the lock, after the read
   kept.path = path;
-  kept.looked_in_need = kept.needs_open > 0;
-  kept.waits_at_look = door_waits();
   share_close(file);
-  return &kept.lines;
+  return looked();
 }
 
 // The player a text names, as the note file's name reads it: 16 bits.
