@@ -24,6 +24,7 @@
 // CPU and peak memory are the kernel's account of the child (wait4).
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,8 +76,11 @@ struct Options {
   // cat runs; 21 rounds keep the median within a few per cent on a machine
   // whose single runs spread by half (see bench/RESULTS.md).
   int runs = 21;
-  int cat_runs = 42;    // shared out between the visits
-  int growth_runs = 9;  // rounds of each growth row (small and large taking turns)
+  int cat_runs = 42;  // shared out between the visits
+  // Rounds of each growth row, the small visit and the large taking turns.
+  // 21 as well: at 9, a row with the same files on both sides gave 0.96 to
+  // 1.07 from run to run, half the margin of the rows' 1.2.
+  int growth_runs = 21;
   int nodes = 256;
   bool wait = true;
   int hold_ms = 20000;
@@ -238,10 +242,42 @@ void calls_row(const Options& o, const char* name, bench::Visit visit, long goal
 
 // ---- 2b. growth ------------------------------------------------------------
 
+// Everything written under the visit's directory on the disk.
+bool on_disk(const harness::TestDir& dir) {
+  const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = fd >= 0 && syncfs(fd) == 0;
+  if (fd >= 0) close(fd);
+  return synced;
+}
+
+// Files a growth row writes before a visit, under `base` of the visit's
+// directory: "" for the visit's own layout (TAVR.DAT beside the door, the
+// host game's files in pawlands/), "elsewhere/" for the same layout where
+// the door never looks.
+using Files = std::function<bool(const harness::TestDir&, const std::string& base)>;
+
 // The same visit in a small and in a large host directory, taking turns:
 // the median CPU of the large ones against the small ones'.
-void growth_row(const Options& o, const std::string& measure, bench::Visit small,
-                bench::Visit large, const std::string& details) {
+//
+// Both visits get the same set-up work, and find it as a board's files
+// are found: the small visit's directory also holds the large files, under
+// "elsewhere/", which the door never looks at, and everything written is
+// on the disk (syncfs) before the door starts, as a board's news of months
+// and its notes are. What the set-up writes (100 MB of news, 10,000 files)
+// otherwise leaves the machine's caches, its free memory and the file
+// system's dirty pages unlike for the two visits, and the row weighs the
+// bench's writing rather than the door's reading: measured on this machine,
+// 100 MB of news written just before made a visit 0.5 ms dearer whether the
+// door was to read it or not.
+void growth_row(const Options& o, const std::string& measure, const Files& small_files,
+                const Files& large_files, bool news, const std::string& details) {
+  bench::Visit small = visit_of(kFullVisit), large = visit_of(kFullVisit);
+  small.news = large.news = news;
+  small.prepare = [&](const harness::TestDir& dir) {
+    return dir.make_directory("elsewhere") && dir.make_directory("elsewhere/pawlands") &&
+           large_files(dir, "elsewhere/") && small_files(dir, "") && on_disk(dir);
+  };
+  large.prepare = [&](const harness::TestDir& dir) { return large_files(dir, "") && on_disk(dir); };
   std::vector<double> a, b;
   for (int i = 0; i < o.growth_runs; ++i) {
     const bench::Figures fa = bench::run_visit(o.exe, small);
@@ -259,8 +295,8 @@ void growth_row(const Options& o, const std::string& measure, bench::Visit small
 
 // TAVR.DAT of today (the day the bench's clock starts on) with `records`
 // other callers, the visiting one not among them.
-std::function<bool(const harness::TestDir&)> ledger_of(int records) {
-  return [records](const harness::TestDir& dir) {
+Files ledger_of(int records) {
+  return [records](const harness::TestDir& dir, const std::string& base) {
     const std::tm today = platform::local_time_at(bench::kStartSeconds);
     std::string bytes;
     bytes.reserve(static_cast<size_t>(records) * TURN_RECORD_SIZE);
@@ -270,7 +306,7 @@ std::function<bool(const harness::TestDir&)> ledger_of(int records) {
       const auto encoded = encode_turn_record(r);
       bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
     }
-    return dir.write_file("TAVR.DAT", bytes);
+    return dir.write_file(base + "TAVR.DAT", bytes);
   };
 }
 
@@ -279,45 +315,35 @@ std::function<bool(const harness::TestDir&)> ledger_of(int records) {
 // then set an hour back, as that of a host directory whose notes came in
 // over the days before; the door keeps a listing only of a directory not
 // changed in the last two seconds (platform/names_posix.cpp).
-std::function<bool(const harness::TestDir&)> notes_of(int count) {
-  return [count](const harness::TestDir& dir) {
+Files notes_of(int count) {
+  return [count](const harness::TestDir& dir, const std::string& base) {
     const std::string record(715, '\0');
     for (int i = 0; i < count; ++i) {
-      if (!dir.write_file("pawlands/NOTE." + std::to_string(1000 + i), record)) return false;
+      if (!dir.write_file(base + "pawlands/NOTE." + std::to_string(1000 + i), record)) return false;
     }
     struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
     times[1].tv_sec = time(nullptr) - 3600;
-    return utimensat(AT_FDCWD, dir.file("pawlands").c_str(), times, 0) == 0;
+    return utimensat(AT_FDCWD, dir.file(base + "pawlands").c_str(), times, 0) == 0;
   };
 }
 
 // PWL.NWS of `bytes` bytes of earlier news.
-std::function<bool(const harness::TestDir&)> news_of(size_t bytes) {
-  return [bytes](const harness::TestDir& dir) {
+Files news_of(size_t bytes) {
+  return [bytes](const harness::TestDir& dir, const std::string& base) {
     const std::string line = "  Some dog ate a meal at Grumbleby's.\r\n";
     std::string news;
     news.reserve(bytes + line.size());
     while (news.size() < bytes) news += line;
-    return dir.write_file("pawlands/PWL.NWS", news);
+    return dir.write_file(base + "pawlands/PWL.NWS", news);
   };
 }
 
 void growth_rows(const Options& o) {
-  bench::Visit small = visit_of(kFullVisit), large = visit_of(kFullVisit);
-  small.prepare = ledger_of(10);
-  large.prepare = ledger_of(100000);
-  growth_row(o, "ledger 100,000 records / 10, full visit CPU", small, large,
-             "ledger of 100,000 records against 10 (the caller in neither)");
-  bench::Visit few = visit_of(kFullVisit), many = visit_of(kFullVisit);
-  few.prepare = notes_of(10);
-  many.prepare = notes_of(10000);
-  growth_row(o, "10,000 note files / 10, full visit CPU", few, many,
+  growth_row(o, "ledger 100,000 records / 10, full visit CPU", ledger_of(10), ledger_of(100000),
+             false, "ledger of 100,000 records against 10 (the caller in neither)");
+  growth_row(o, "10,000 note files / 10, full visit CPU", notes_of(10), notes_of(10000), false,
              "10,000 other players' notes against 10 (the player's own missing)");
-  bench::Visit short_news = visit_of(kFullVisit), long_news = visit_of(kFullVisit);
-  short_news.news = long_news.news = true;
-  short_news.prepare = news_of(1024);
-  long_news.prepare = news_of(100u << 20);
-  growth_row(o, "PWL.NWS 100 MB / 1 KB, full visit CPU", short_news, long_news,
+  growth_row(o, "PWL.NWS 100 MB / 1 KB, full visit CPU", news_of(1024), news_of(100u << 20), true,
              "news of 100 MB against 1 KB (news on)");
 }
 

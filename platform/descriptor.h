@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/file.h"
@@ -50,5 +51,15 @@ int reserve(int fd, int64_t old_size, int64_t new_size);
 int sync(int fd);
 int modified_time(int fd, int64_t* seconds);
 void close(int fd);
+
+// Runs look(bytes) on the file's first n bytes, mapped read-only, in place
+// of reading them: true when it ran to its end. False where a read must
+// serve instead, `look` then not run or abandoned part way: a file system
+// that other machines write (local_fs_posix.h), a mapping the system
+// refused, a file cut shorter by another program during the look (its
+// bytes past the new end fault; descriptor_map_posix.cpp). `look` must hold
+// nothing a jump out of it would leak: no allocation, no lock. Windows
+// never maps.
+bool look_mapped(int fd, size_t n, const std::function<void(const unsigned char*)>& look);
 
 }  // namespace platform::descriptor

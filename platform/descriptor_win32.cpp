@@ -167,6 +167,14 @@ int modified_time(int fd, int64_t* seconds) {
 
 void close(int fd) { _close(fd); }  // closes the handle, and with it the share lock
 
+// Windows reads: no view is made there (a view held refuses another
+// program's cut of the file, ERROR_USER_MAPPED_FILE, where Linux lets the
+// cut through and the look falls back to the read).
+bool look_mapped(int /*fd*/, size_t /*n*/,
+                 const std::function<void(const unsigned char*)>& /*look*/) {
+  return false;
+}
+
 }  // namespace descriptor
 
 std::string os_error_text(int os_error) {

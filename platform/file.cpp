@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kBufferSize = 4096;
 constexpr size_t kSkipPiece = 4096;  // the rest of a long line is skipped this much at a time
+bool mapped_search = true;
 
 }  // namespace
 
@@ -222,11 +223,16 @@ bool File::add_to_text(std::string_view addition, bool end_open_line) {
     if (last_error_.ok()) fail(Step::read, descriptor::kInvalidArgument);  // shrunk meanwhile
     return false;
   }
+  // What with_text_added(tail, ...) holds from the end of the text on: the
+  // only bytes that change, without a copy of the tail before them.
   const size_t end = text_length(tail);
-  const std::string added = with_text_added(tail, addition, end_open_line);
+  std::string added;
+  if (end_open_line && end > 0 && tail[end - 1] != '\n') added = "\r\n";
+  added.append(addition);
+  added.append(tail, end, std::string::npos);
   const int64_t at = start + static_cast<int64_t>(end);
   if (!seek(at, SEEK_SET)) return false;
-  if (write(added.data() + end, added.size() - end)) return true;
+  if (write(added.data(), added.size())) return true;
   // write() gave back what it added past the old size; what it wrote over
   // (the Ctrl-Z and the bytes after it) goes back in place, where it fits.
   const Status failure = last_error_;
@@ -292,6 +298,42 @@ size_t File::read(void* buf, size_t n) {
     }
   }
   return done;
+}
+
+void File::allow_mapped_search(bool allowed) { mapped_search = allowed; }
+
+int64_t File::find_record(size_t record_size,
+                          const std::function<size_t(const unsigned char*, size_t)>& pick,
+                          int64_t* whole_records) {
+  int64_t ignored = 0;
+  int64_t& whole = whole_records ? *whole_records : ignored;
+  whole = 0;
+  if (record_size == 0) return -1;
+  drop_read_buffer();
+  const int64_t bytes = size();
+  if (mapped_search && bytes > static_cast<int64_t>(kReadBlock)) {
+    const auto records = static_cast<uint64_t>(bytes) / record_size;
+    if (records * record_size <= SIZE_MAX) {
+      const auto count = static_cast<size_t>(records);
+      size_t at = count;
+      if (descriptor::look_mapped(fd_, count * record_size,
+                                  [&](const unsigned char* p) { at = pick(p, count); })) {
+        whole = static_cast<int64_t>(at < count ? at : count);
+        return at < count ? static_cast<int64_t>(at) : -1;
+      }
+    }
+  }
+  if (!seek(0, SEEK_SET)) return -1;
+  std::string block(std::max<size_t>(1, kReadBlock / record_size) * record_size, '\0');
+  const auto* data = reinterpret_cast<const unsigned char*>(block.data());
+  for (;;) {
+    const size_t got = read(block.data(), block.size());
+    const size_t records = got / record_size;
+    const size_t at = pick(data, records);
+    if (at < records) return whole += static_cast<int64_t>(at);
+    whole += static_cast<int64_t>(records);
+    if (got < block.size()) return -1;  // the end (a torn tail never offered), or an error
+  }
 }
 
 bool File::write(const void* buf, size_t n) {

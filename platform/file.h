@@ -154,6 +154,26 @@ class File {
   // Ctrl-Z handling); returns the count (short at end of file or on an
   // error; last_error() tells which).
   size_t read(void* buf, size_t n);
+  // The first of the file's records of `record_size` bytes, counted from
+  // its start, that `pick` takes: pick(records, count) is given `count`
+  // whole records one after the other and returns the index among them of
+  // the one it takes, or `count` to go on. The number of that record from
+  // 0, or -1 when it takes none; *whole_records (may be null) the whole
+  // records before it, or all of them (a torn record at the end is never
+  // offered). A file over kReadBlock is looked at in place where the
+  // system allows (mapped: descriptor.h), else read kReadBlock at a time;
+  // `pick` may then be offered the same records again, from the start, and
+  // must hold nothing a jump out of it would leak (no allocation, no lock).
+  // A read error ends the search as the end of the file does, with
+  // Step::read in last_error(). The position afterwards is unspecified.
+  static constexpr size_t kReadBlock = 64 * 1024;
+  // The test seam: false keeps find_record to its reads everywhere, as on
+  // a file system that other machines share.
+  static void allow_mapped_search(bool allowed);
+  int64_t find_record(size_t record_size,
+                      const std::function<size_t(const unsigned char*, size_t)>& pick,
+                      int64_t* whole_records);
+
   // Writes all n bytes or reports false; a short write (disk full) is cut
   // back to the file's size before the call, so no torn record stays behind
   // (bytes overwritten inside the old size cannot be given back).

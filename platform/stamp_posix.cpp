@@ -4,27 +4,12 @@
 
 #include <ctime>
 
+#include "platform/local_fs_posix.h"
 #include "platform/stamp.h"
 
 namespace platform {
 
 namespace {
-
-// File systems whose times are exact and of this machine's clock, and whose
-// stat answers from the file itself.
-// (f_type is an int on 32-bit systems: the magic numbers are 32 bits.)
-bool exact_local_times(long type) {
-  switch (static_cast<uint32_t>(type)) {
-    case 0xEF53:      // ext2, ext3, ext4
-    case 0x58465342:  // XFS
-    case 0x9123683E:  // Btrfs
-    case 0xF2F52010:  // F2FS
-    case 0x01021994:  // tmpfs
-      return true;
-    default:
-      return false;
-  }
-}
 
 int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
@@ -49,7 +34,7 @@ FileStamp stamp_of(File& file) {
   // clock seam, which a test may slow down or stop.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  stamp.trusted = fstatfs(file.fd(), &fs) == 0 && exact_local_times(fs.f_type) &&
+  stamp.trusted = fstatfs(file.fd(), &fs) == 0 && local_file_system(fs.f_type) &&
                   stamp.changed_ns < nanoseconds(now) - kSettledNs &&
                   stamp.modified_ns < nanoseconds(now) - kSettledNs;
   return stamp;

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "door/hostlink/share.h"
 #include "door/hostlink/sysop_log.h"
@@ -26,8 +25,6 @@ namespace {
 
 using Bytes = std::array<unsigned char, TURN_RECORD_SIZE>;
 constexpr int64_t kRecord = static_cast<int64_t>(TURN_RECORD_SIZE);
-// Records per read of the search: 64 KB at a time.
-constexpr size_t kBlockRecords = 65536 / TURN_RECORD_SIZE;
 
 int16_t today() { return static_cast<int16_t>(platform::clock().local_time().tm_mday); }
 
@@ -80,26 +77,22 @@ void start_new_day(platform::File& ledger, const Bytes& caller) {
 // caller is absent; `full_records` gets the count of whole records, so a
 // trailing partial record (a torn write) is never compared.
 //
-// The ledger is read in blocks of whole records and each name compared
-// where it lies in the block: a busy board's ledger holds a record for
-// every caller of the day.
+// Each name is compared where it lies in the file's bytes (File::find_record:
+// a large ledger in place, a small one read in one piece): a busy board's
+// ledger holds a record for every caller of the day.
 int32_t find_caller(platform::File& ledger, const TurnRecord& caller, Bytes& found,
                     int32_t& full_records) {
-  full_records = 0;
-  if (!ledger.seek(0, SEEK_SET)) return 0;
-  std::vector<unsigned char> block(kBlockRecords * TURN_RECORD_SIZE);
-  for (;;) {
-    const size_t got = ledger.read(block.data(), block.size());
-    const size_t records = got / TURN_RECORD_SIZE;
-    const size_t at = ledger_find_name(block.data(), records, caller.name);
-    if (at < records) {
-      const unsigned char* record = block.data() + at * TURN_RECORD_SIZE;
-      std::copy(record, record + TURN_RECORD_SIZE, found.begin());
-      return full_records + static_cast<int32_t>(at) + 1;
-    }
-    full_records += static_cast<int32_t>(records);
-    if (got < block.size()) return 0;  // the end (a torn tail is never compared), or an error
-  }
+  int64_t whole = 0;
+  const int64_t at = ledger.find_record(
+      TURN_RECORD_SIZE,
+      [&](const unsigned char* records, size_t count) {
+        const size_t i = ledger_find_name(records, count, caller.name);
+        if (i < count) std::copy_n(records + i * TURN_RECORD_SIZE, TURN_RECORD_SIZE, found.begin());
+        return i;
+      },
+      &whole);
+  full_records = static_cast<int32_t>(whole);
+  return at < 0 ? 0 : static_cast<int32_t>(at + 1);
 }
 
 // Counts one more visit in the stored record, unless the day's visits are

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/local_fs_posix.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -492,6 +495,177 @@ TEST(CaseLookup, KeptListingsAndSpellingsFindWhatAListingWould) {
       ASSERT_TRUE(f.is_open());
     }
     EXPECT_TRUE(std::filesystem::exists(dir.file("INFO.3")));
+  }
+}
+
+// ---- Searching fixed-size records ------------------------------------------
+
+constexpr size_t kRecord = 41;  // the visit ledger's record
+
+// `count` records, each named "R<n>" in its first bytes, then `torn` bytes
+// of one more (a write cut short).
+std::string numbered_records(int count, size_t torn = 0) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    std::string r = "R" + std::to_string(i);
+    r.resize(kRecord, '\0');
+    bytes += r;
+  }
+  return bytes + std::string(torn, 'x');
+}
+
+// The index of the record named `name` among `count`, or `count`.
+size_t named(const unsigned char* records, size_t count, const std::string& name) {
+  for (size_t i = 0; i < count; ++i) {
+    if (std::strncmp(reinterpret_cast<const char*>(records + i * kRecord), name.c_str(), kRecord) ==
+        0) {
+      return i;
+    }
+  }
+  return count;
+}
+
+bool on_local_disk(const std::string& path) {
+  struct statfs fs {};
+  return statfs(path.c_str(), &fs) == 0 && platform::local_file_system(fs.f_type);
+}
+
+struct MappedSearchAllowed {
+  ~MappedSearchAllowed() { File::allow_mapped_search(true); }
+};
+
+// Mapped in place (a file over one read block on a local disk) or read a
+// block at a time, the search finds the same record and counts the same
+// whole records; a torn record at the end is never offered.
+TEST(RecordSearch, MappedAndReadFindTheSameRecord) {
+  const int per_block = static_cast<int>(File::kReadBlock / kRecord);
+  struct Case {
+    const char* what;
+    int records;
+    size_t torn;
+    int wanted;  // -1: a name in no record
+    int64_t found, whole;
+  } cases[] = {
+      {"an empty file", 0, 0, 0, -1, 0},
+      {"less than one record", 0, 30, 0, -1, 0},
+      {"a small file", 10, 0, 3, 3, 3},
+      {"a small file without it, a torn tail", 10, 20, -1, -1, 10},
+      {"the last of the first block", per_block + 5, 0, per_block - 1, per_block - 1,
+       per_block - 1},
+      {"the first of the second block", per_block + 1, 0, per_block, per_block, per_block},
+      {"in none of three blocks, a torn tail", 3200, 7, -1, -1, 3200},
+      {"the very first of a large file", 3200, 0, 0, 0, 0},
+      {"the last whole record before a torn tail", 3200, 40, 3199, 3199, 3199},
+  };
+  TempDir dir;
+  MappedSearchAllowed restore;
+  for (const auto& c : cases) {
+    dir.put("TAVR.DAT", numbered_records(c.records, c.torn));
+    const size_t bytes = c.records * kRecord + c.torn;
+    for (const bool mapped : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (mapped ? ", mapped where it can be" : ", read"));
+      File::allow_mapped_search(mapped);
+      File f = File::open(dir.file("TAVR.DAT"), "r+b");
+      ASSERT_TRUE(f.is_open());
+      char first[4];
+      f.read(first, sizeof first);  // a read buffer left behind changes nothing
+      std::vector<size_t> offered;
+      int64_t whole = -1;
+      const std::string name = c.wanted < 0 ? "Rex" : "R" + std::to_string(c.wanted);
+      const int64_t found = f.find_record(
+          kRecord,
+          [&](const unsigned char* records, size_t count) {
+            offered.push_back(count);
+            return named(records, count, name);
+          },
+          &whole);
+      EXPECT_EQ(found, c.found);
+      EXPECT_EQ(whole, c.whole);
+      EXPECT_EQ(f.last_error().step(), platform::Step::none);
+      const bool in_place = mapped && bytes > File::kReadBlock && on_local_disk(dir.path());
+      if (in_place) {
+        EXPECT_EQ(offered, std::vector<size_t>{static_cast<size_t>(c.records)});
+      } else {
+        for (size_t n : offered) EXPECT_LE(n, static_cast<size_t>(per_block));
+      }
+    }
+  }
+}
+
+// Another program cuts the file while it is looked at in place (a sysop's
+// `: > TAVR.DAT` takes no lock): the bytes past the new end fault, the look
+// is abandoned and the search reads the file as it is now. The program's own
+// SIGBUS handler (the kit's crash cleanup) is in place again afterwards.
+void marker_handler(int) {}
+
+TEST(RecordSearch, AFileCutDuringTheLookIsReadAsItIsNow) {
+  TempDir dir;
+  if (!on_local_disk(dir.path())) GTEST_SKIP() << "no file is mapped on this file system";
+  dir.put("TAVR.DAT", numbered_records(3200));
+  struct sigaction marker {
+  }, before{}, after{};
+  marker.sa_handler = marker_handler;
+  sigemptyset(&marker.sa_mask);
+  ASSERT_EQ(sigaction(SIGBUS, &marker, &before), 0);
+  File f = File::open(dir.file("TAVR.DAT"), "r+b");
+  ASSERT_TRUE(f.is_open());
+  std::vector<size_t> offered;
+  int64_t whole = -1;
+  const int64_t found = f.find_record(
+      kRecord,
+      [&](const unsigned char* records, size_t count) {
+        offered.push_back(count);
+        if (offered.size() == 1) {
+          EXPECT_EQ(truncate(dir.file("TAVR.DAT").c_str(), 100 * kRecord), 0);
+          volatile unsigned char past_the_end = records[3000 * kRecord];
+          (void)past_the_end;
+          ADD_FAILURE() << "the byte past the new end did not fault";
+        }
+        return named(records, count, "R3000");
+      },
+      &whole);
+  EXPECT_EQ(found, -1);
+  EXPECT_EQ(whole, 100);
+  EXPECT_EQ(offered, (std::vector<size_t>{3200, 100}));
+  ASSERT_EQ(sigaction(SIGBUS, &before, &after), 0);
+  EXPECT_EQ(after.sa_handler, &marker_handler);
+}
+
+// A SIGBUS that is not the look's own (a fault in another mapping, a signal
+// another process sent) still reaches the handler the program had.
+TEST(RecordSearch, AnotherSigbusDuringTheLookReachesTheProgramsHandler) {
+  TempDir dir;
+  if (!on_local_disk(dir.path())) GTEST_SKIP() << "no file is mapped on this file system";
+  dir.put("TAVR.DAT", numbered_records(3200));
+  dir.put("OTHER", std::string(8192, 'o'));
+  for (const bool sent : {false, true}) {
+    SCOPED_TRACE(sent ? "a SIGBUS sent" : "a fault in another mapping");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGBUS, [](int) { _exit(42); });
+      const int other = open(dir.file("OTHER").c_str(), O_RDWR);
+      void* elsewhere = mmap(nullptr, 8192, PROT_READ, MAP_SHARED, other, 0);
+      if (other < 0 || elsewhere == MAP_FAILED || ftruncate(other, 0) != 0) _exit(1);
+      File f = File::open(dir.file("TAVR.DAT"), "r+b");
+      f.find_record(
+          kRecord,
+          [&](const unsigned char*, size_t count) {
+            if (sent) {
+              raise(SIGBUS);
+            } else {
+              volatile unsigned char gone = static_cast<const unsigned char*>(elsewhere)[4096];
+              (void)gone;
+            }
+            return count;
+          },
+          nullptr);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 42);
   }
 }
 
