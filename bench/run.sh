@@ -5,7 +5,7 @@
 #                              --nodes N, --skip-wait, --hold-ms MS, --dump DIR]
 # The door measured is the benchmarks' build of TAVR.EXE (bin/bench/: the
 # shipped program with a wall clock that starts at a fixed moment, so the
-# random picks and the bytes repeat). About four minutes: most of it the
+# random picks and the bytes repeat). About nine minutes: most of it the
 # visits' own pauses (the closing screen waits 2 seconds), the 20-second
 # wait for a held ledger, and strace (apt: strace) for the system calls.
 # Exits 1 when a figure misses its goal.
