@@ -1,4 +1,5 @@
 // The street before the bar, and the bar menu inside.
+#include "door/hostlink/info_file.h"
 #include "door/hostlink/numbers.h"
 #include "door/hostlink/output.h"
 #include "door/hostlink/prompts.h"
@@ -19,6 +20,7 @@ void menu_entry(const char* key, const char* rest, int ends) {
 }
 
 void draw_entrance() {
+  const InfoNeed need;  // the staff's name and the caller's: one look at INFO
   print_header();
   door_display("You are tired and in need of a bit of refreshment. The new \n\r");
   door_display("establishment, with its shiny sign, catches your attention.  \n\r");
@@ -41,6 +43,7 @@ void draw_entrance() {
 }
 
 void draw_bar_menu() {
+  const InfoNeed need;  // the staff's name, role and the caller's: one look at INFO
   print_header();
   door_display("As you walk in to the new establishment, you notice Grumbleby\n\r");
   door_display("at the bar. ");
