@@ -40,13 +40,25 @@ size_t text_length(std::string_view bytes) {
   return end == std::string_view::npos ? bytes.size() : end;
 }
 
-std::string with_text_added(std::string_view bytes, std::string_view addition, bool end_open_line) {
+namespace {
+
+// What with_text_added(bytes, ...) holds from text_length(bytes) on: the
+// only bytes an addition changes.
+std::string added_after_text(std::string_view bytes, std::string_view addition,
+                             bool end_open_line) {
   const size_t end = text_length(bytes);
-  std::string out(bytes.substr(0, end));
-  if (end_open_line && !out.empty() && out.back() != '\n') out += "\r\n";
+  std::string out;
+  if (end_open_line && end > 0 && bytes[end - 1] != '\n') out = "\r\n";
   out += addition;
   out += bytes.substr(end);
   return out;
+}
+
+}  // namespace
+
+std::string with_text_added(std::string_view bytes, std::string_view addition, bool end_open_line) {
+  return std::string(bytes.substr(0, text_length(bytes))) +
+         added_after_text(bytes, addition, end_open_line);
 }
 
 OpenMode parse_open_mode(const char* mode) {
@@ -223,13 +235,9 @@ bool File::add_to_text(std::string_view addition, bool end_open_line) {
     if (last_error_.ok()) fail(Step::read, descriptor::kInvalidArgument);  // shrunk meanwhile
     return false;
   }
-  // What with_text_added(tail, ...) holds from the end of the text on: the
-  // only bytes that change, without a copy of the tail before them.
+  // Only the bytes from the end of the text on are built and written.
   const size_t end = text_length(tail);
-  std::string added;
-  if (end_open_line && end > 0 && tail[end - 1] != '\n') added = "\r\n";
-  added.append(addition);
-  added.append(tail, end, std::string::npos);
+  const std::string added = added_after_text(tail, addition, end_open_line);
   const int64_t at = start + static_cast<int64_t>(end);
   if (!seek(at, SEEK_SET)) return false;
   if (write(added.data(), added.size())) return true;
